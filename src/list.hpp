@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <iostream>
+#include <vector>
+
+// Writes the list as one line, opened by a line break and a two-space indent.
+// It leaves flushing to the stream, so that a run costs one write, not two.
+inline void show(const std::vector<std::int32_t>& list)
+{
+    std::cout << "\n  ";
+    const char* separator = "";
+    for (const std::int32_t value : list) {
+        std::cout << separator << value;
+        separator = ", ";
+    }
+    std::cout << '\n';
+}
+
+// Removes every zero in a single walk, keeping the order of the rest.
+inline void remove_zeros(std::vector<std::int32_t>& list)
+{
+    auto position = list.begin();
+    while (position != list.end()) {
+        if (*position == 0) {
+            // The old iterator is invalid now; the one handed back points at the
+            // element that moved into this place, which has not been looked at yet.
+            position = list.erase(position);
+        } else {
+            ++position;
+        }
+    }
+}

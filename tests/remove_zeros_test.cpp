@@ -1,0 +1,73 @@
+#include "list.hpp"
+
+#include "case_name.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RemovalCase {
+    const char* name;
+    std::vector<std::int32_t> before;
+    std::vector<std::int32_t> after;
+};
+
+class RemoveZerosTest : public testing::TestWithParam<RemovalCase> {};
+
+TEST_P(RemoveZerosTest, KeepsTheRestInOrderInTheSameStorage)
+{
+    std::vector<std::int32_t> list = GetParam().before;
+    const std::int32_t* const storage = list.data();
+    const std::size_t capacity = list.capacity();
+
+    remove_zeros(list);
+
+    EXPECT_EQ(list, GetParam().after);
+    EXPECT_EQ(list.data(), storage);
+    EXPECT_EQ(list.capacity(), capacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RemoveZerosTest,
+    testing::Values(RemovalCase{"built_in", {5, 1, 0, -1, 0, 3, 0, 0, -4, 0}, {5, 1, -1, 3, -4}},
+                    RemovalCase{"no_zeros", {4, -2, 9}, {4, -2, 9}},
+                    RemovalCase{"only_zeros", {0, 0, 0, 0}, {}}, RemovalCase{"empty", {}, {}},
+                    RemovalCase{"adjacent_zeros", {1, 0, 0, 0, 2}, {1, 2}},
+                    RemovalCase{"leading_and_trailing_zeros", {0, 0, 7, 0}, {7}},
+                    RemovalCase{"single_zero", {0}, {}}),
+    CaseName{});
+
+// Random lists, from a fixed seed so that a failure comes back the same way.
+TEST(RemoveZerosProperty, AgreesWithStdEraseOnRandomLists)
+{
+    std::mt19937 engine{20261222U};
+    std::uniform_int_distribution<std::size_t> length{0, 64};
+    std::uniform_int_distribution<std::int32_t> value{std::numeric_limits<std::int32_t>::min(),
+                                                      std::numeric_limits<std::int32_t>::max()};
+
+    for (const double zero_share : {0.9, 0.1}) {
+        SCOPED_TRACE(testing::Message() << "share of zeros " << zero_share);
+        std::bernoulli_distribution is_zero{zero_share};
+        for (int round = 0; round < 2000; ++round) {
+            std::vector<std::int32_t> list(length(engine));
+            std::ranges::generate(list, [&] { return is_zero(engine) ? 0 : value(engine); });
+            const std::vector<std::int32_t> input = list;
+            std::vector<std::int32_t> expected = list;
+            std::erase(expected, 0);
+
+            remove_zeros(list);
+
+            ASSERT_EQ(list, expected) << "input: " << testing::PrintToString(input);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "list.hpp"
+
+#include "case_name.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Collects the text like any string buffer and counts every request to flush.
+class CountingBuffer : public std::stringbuf {
+public:
+    [[nodiscard]] int syncs() const { return syncs_; }
+
+protected:
+    int sync() override
+    {
+        ++syncs_;
+        return std::stringbuf::sync();
+    }
+
+private:
+    int syncs_ = 0;
+};
+
+struct ShowCase {
+    const char* name;
+    std::vector<std::int32_t> list;
+    const char* text;
+};
+
+// Points std::cout at a counting buffer while a case runs.
+class ShowTest : public testing::TestWithParam<ShowCase> {
+protected:
+    void SetUp() override { saved_ = std::cout.rdbuf(&buffer_); }
+    void TearDown() override { std::cout.rdbuf(saved_); }
+
+    CountingBuffer buffer_;
+    std::streambuf* saved_ = nullptr;
+};
+
+TEST_P(ShowTest, WritesExactlyOneLineAndLeavesFlushingToTheStream)
+{
+    show(GetParam().list);
+    EXPECT_EQ(buffer_.str(), GetParam().text);
+    EXPECT_EQ(buffer_.syncs(), 0);
+}
+
+constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ShowTest,
+    testing::Values(
+        ShowCase{"empty", {}, "\n  \n"}, ShowCase{"one_element", {7}, "\n  7\n"},
+        ShowCase{"negative", {-4}, "\n  -4\n"}, ShowCase{"zero", {0}, "\n  0\n"},
+        ShowCase{"extremes", {lowest, highest}, "\n  -2147483648, 2147483647\n"},
+        ShowCase{"built_in", {5, 1, 0, -1, 0, 3, 0, 0, -4, 0}, "\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n"}),
+    CaseName{});
+
+} // namespace
