@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Measures what one run of remove-zeros costs, against the floor of a static C
+# program that writes the same bytes with one write(2):
+#   instructions  user-space instructions of a whole run, counted by callgrind
+#                 (the same count on every run of the same binary)
+#   peak RSS      maximum resident set size, from /usr/bin/time (median of 5)
+#   size          the executable's size on disk
+# Usage: bench/startup.sh [WORK_DIR]   (default: build/bench)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+work=${1:-build/bench}
+
+for tool in cmake cc valgrind /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "startup.sh: needs $tool" >&2; exit 1; }
+done
+
+build() { # DIR [CMAKE_OPTION...]
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" >/dev/null
+}
+
+build "$work/default"
+build "$work/dynamic" -DREMOVE_ZEROS_STATIC=OFF
+cc -O2 -static -o "$work/floor" bench/floor.c
+
+expected=$(printf '\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n\n  5, 1, -1, 3, -4\n' | od -An -c)
+
+instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
+        sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+
+peak_rss_kib() {
+    local i
+    for i in 1 2 3 4 5; do
+        /usr/bin/time -f %M "$1" 2>&1 >/dev/null
+    done | sort -n | sed -n 3p
+}
+
+floor_instructions=$(instructions "$work/floor")
+
+printf '| build | instructions | vs floor | peak RSS | size |\n'
+printf '|---|---|---|---|---|\n'
+row() { # LABEL BINARY
+    local label=$1 binary=$2
+    [ "$("$binary" | od -An -c)" = "$expected" ] || { echo "startup.sh: $binary wrote the wrong output" >&2; exit 1; }
+    local count rss size
+    count=$(instructions "$binary")
+    rss=$(peak_rss_kib "$binary")
+    size=$(stat -c %s "$binary")
+    awk -v label="$label" -v count="$count" -v floor="$floor_instructions" -v rss="$rss" -v size="$size" 'BEGIN {
+        printf "| %s | %d | %.2f× | %.2f MiB | %.0f KiB |\n", label, count, count / floor, rss / 1024, size / 1024
+    }'
+}
+row "default (static)" "$work/default/remove-zeros"
+row "dynamic (-DREMOVE_ZEROS_STATIC=OFF)" "$work/dynamic/remove-zeros"
+row "floor (bench/floor.c)" "$work/floor"
