@@ -5,6 +5,9 @@
 #                 (the same count on every run of the same binary)
 #   peak RSS      maximum resident set size, from /usr/bin/time (median of 5)
 #   size          the executable's size on disk
+# The binaries run in the caller's environment, as a user's would. glibc's
+# start-up walks every variable, so all three counts grow with it and the
+# ratios move; the last line says how large the environment was.
 # Usage: bench/startup.sh [WORK_DIR]   (default: build/bench)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -57,3 +60,4 @@ row() { # LABEL BINARY
 row "default (static)" "$work/default/remove-zeros"
 row "dynamic (-DREMOVE_ZEROS_STATIC=OFF)" "$work/dynamic/remove-zeros"
 row "floor (bench/floor.c)" "$work/floor"
+printf '\nMeasured with %d environment variables (%d bytes).\n' "$(env | wc -l)" "$(env | wc -c)"

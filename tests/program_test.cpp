@@ -9,18 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
-
-extern char** environ; // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 
 namespace {
 
@@ -73,16 +73,16 @@ Descriptor temporary_file()
 std::string contents(const Descriptor& file)
 {
     std::string text;
-    char chunk[4096];
+    std::array<char, 4096> chunk{};
     for (off_t offset = 0;;) {
-        const ssize_t count = ::pread(file.get(), chunk, sizeof chunk, offset);
+        const ssize_t count = ::pread(file.get(), chunk.data(), chunk.size(), offset);
         if (count < 0) {
             fail(errno, "pread");
         }
         if (count == 0) {
             return text;
         }
-        text.append(chunk, static_cast<std::size_t>(count));
+        text.append(chunk.data(), static_cast<std::size_t>(count));
         offset += count;
     }
 }
@@ -102,6 +102,8 @@ public:
     FileActions() { check(posix_spawn_file_actions_init(&actions_)); }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
+    FileActions(FileActions&&) = delete;
+    FileActions& operator=(FileActions&&) = delete;
     ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
 
     void dup2(int from, int to) { check(posix_spawn_file_actions_adddup2(&actions_, from, to)); }
@@ -132,6 +134,8 @@ public:
     }
     Attributes(const Attributes&) = delete;
     Attributes& operator=(const Attributes&) = delete;
+    Attributes(Attributes&&) = delete;
+    Attributes& operator=(Attributes&&) = delete;
     ~Attributes() { posix_spawnattr_destroy(&attributes_); }
 
     [[nodiscard]] const posix_spawnattr_t* get() const { return &attributes_; }
@@ -150,20 +154,16 @@ std::vector<char*> null_terminated(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
     pointers.reserve(strings.size() + 1);
-    for (std::string& text : strings) {
-        pointers.push_back(text.data());
-    }
+    std::ranges::transform(strings, std::back_inserter(pointers),
+                           [](std::string& text) { return text.data(); });
     pointers.push_back(nullptr);
     return pointers;
 }
 
-std::vector<std::string> inherited_environment()
+// What a program usually finds in its environment, the same wherever the tests run.
+std::vector<std::string> usual_environment()
 {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.emplace_back(*entry);
-    }
-    return environment;
+    return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/nonexistent", "LANG=C.UTF-8", "TERM=dumb"};
 }
 
 // Points the child's standard output where `output` says. What it returns is
@@ -175,6 +175,7 @@ std::optional<Descriptor> route_output(Output output, const Descriptor& captured
         actions.dup2(captured.get(), STDOUT_FILENO);
         return std::nullopt;
     case Output::full_device: {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open(2) is declared variadic
         Descriptor device{::open("/dev/full", O_WRONLY | O_CLOEXEC)};
         actions.dup2(device.get(), STDOUT_FILENO);
         return device;
@@ -259,15 +260,15 @@ std::vector<std::string> with(std::vector<std::string> environment, std::string 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ProgramInputTest,
     testing::Values(
-        InputCase{"no_arguments", {}, inherited_environment()},
-        InputCase{"empty_arguments", {"", ""}, inherited_environment()},
-        InputCase{"option_like_arguments", {"--help", "-h", "--version", "-", "--"}, inherited_environment()},
-        InputCase{"bytes_that_are_not_utf8", {"\xff\xfe", "\xc3\x28", "\x80"}, inherited_environment()},
-        InputCase{"very_long_argument", {std::string(100'000, '0')}, inherited_environment()},
-        InputCase{"many_arguments", std::vector<std::string>(10'000, "0"), inherited_environment()},
+        InputCase{"no_arguments", {}, usual_environment()},
+        InputCase{"empty_arguments", {"", ""}, usual_environment()},
+        InputCase{"option_like_arguments", {"--help", "-h", "--version", "-", "--"}, usual_environment()},
+        InputCase{"bytes_that_are_not_utf8", {"\xff\xfe", "\xc3\x28", "\x80"}, usual_environment()},
+        InputCase{"very_long_argument", {std::string(100'000, '0')}, usual_environment()},
+        InputCase{"many_arguments", std::vector<std::string>(10'000, "0"), usual_environment()},
         InputCase{"empty_environment", {}, {}},
         InputCase{"odd_environment", {}, {"=", "NO_EQUALS_SIGN", "\xff=\xfe"}},
-        InputCase{"foreign_locale", {}, with(inherited_environment(), "LC_ALL=de_DE.UTF-8")}),
+        InputCase{"foreign_locale", {}, with(usual_environment(), "LC_ALL=de_DE.UTF-8")}),
     CaseName{});
 
 struct LostOutputCase {
@@ -280,7 +281,7 @@ class ProgramLostOutputTest : public testing::TestWithParam<LostOutputCase> {};
 
 TEST_P(ProgramLostOutputTest, SaysWhyOnStandardErrorAndFails)
 {
-    const Outcome run = run_program({}, inherited_environment(), GetParam().output);
+    const Outcome run = run_program({}, usual_environment(), GetParam().output);
     EXPECT_EQ(run.err,
               "remove-zeros: write error: " + std::generic_category().message(GetParam().error) + "\n");
     EXPECT_EQ(run.exit_code, EXIT_FAILURE);
@@ -294,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ProgramLostOutputTest,
 // Like any filter, it ends quietly when whoever read its output has gone.
 TEST(ProgramBrokenPipeTest, EndsOnSigpipeWithoutAMessage)
 {
-    const Outcome run = run_program({}, inherited_environment(), Output::pipe_without_reader);
+    const Outcome run = run_program({}, usual_environment(), Output::pipe_without_reader);
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.err, "");
 }

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Random lists, from a fixed seed so that a failure comes back the same way.
 TEST(RemoveZerosProperty, AgreesWithStdEraseOnRandomLists)
 {
-    std::mt19937 engine{20261222U};
+    std::mt19937 engine{20261222U}; // NOLINT(cert-msc32-c,cert-msc51-cpp): reproducible on purpose
     std::uniform_int_distribution<std::size_t> length{0, 64};
     std::uniform_int_distribution<std::int32_t> value{std::numeric_limits<std::int32_t>::min(),
                                                       std::numeric_limits<std::int32_t>::max()};

@@ -35,21 +35,32 @@ struct ShowCase {
     const char* text;
 };
 
-// Points std::cout at a counting buffer while a case runs.
-class ShowTest : public testing::TestWithParam<ShowCase> {
-protected:
-    void SetUp() override { saved_ = std::cout.rdbuf(&buffer_); }
-    void TearDown() override { std::cout.rdbuf(saved_); }
+// Points std::cout at a counting buffer of its own for as long as it lives.
+class CoutCapture {
+public:
+    CoutCapture() : saved_{std::cout.rdbuf(&buffer_)} {}
+    CoutCapture(const CoutCapture&) = delete;
+    CoutCapture& operator=(const CoutCapture&) = delete;
+    CoutCapture(CoutCapture&&) = delete;
+    CoutCapture& operator=(CoutCapture&&) = delete;
+    ~CoutCapture() { std::cout.rdbuf(saved_); }
 
+    [[nodiscard]] std::string text() const { return buffer_.str(); }
+    [[nodiscard]] int syncs() const { return buffer_.syncs(); }
+
+private:
     CountingBuffer buffer_;
-    std::streambuf* saved_ = nullptr;
+    std::streambuf* saved_;
 };
+
+class ShowTest : public testing::TestWithParam<ShowCase> {};
 
 TEST_P(ShowTest, WritesExactlyOneLineAndLeavesFlushingToTheStream)
 {
+    const CoutCapture capture;
     show(GetParam().list);
-    EXPECT_EQ(buffer_.str(), GetParam().text);
-    EXPECT_EQ(buffer_.syncs(), 0);
+    EXPECT_EQ(capture.text(), GetParam().text);
+    EXPECT_EQ(capture.syncs(), 0);
 }
 
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
