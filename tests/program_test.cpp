@@ -106,7 +106,7 @@ public:
     FileActions& operator=(FileActions&&) = delete;
     ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
 
-    void dup2(int from, int to) { check(posix_spawn_file_actions_adddup2(&actions_, from, to)); }
+    void dup2(int source, int target) { check(posix_spawn_file_actions_adddup2(&actions_, source, target)); }
     void close(int descriptor) { check(posix_spawn_file_actions_addclose(&actions_, descriptor)); }
     [[nodiscard]] const posix_spawn_file_actions_t* get() const { return &actions_; }
 
