@@ -45,17 +45,14 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     Descriptor(Descriptor&& other) noexcept : descriptor_{std::exchange(other.descriptor_, -1)} {}
     Descriptor& operator=(Descriptor&&) = delete;
-    ~Descriptor() { reset(); }
-
-    [[nodiscard]] int get() const { return descriptor_; }
-
-    void reset()
+    ~Descriptor()
     {
         if (descriptor_ >= 0) {
             ::close(descriptor_);
-            descriptor_ = -1;
         }
     }
+
+    [[nodiscard]] int get() const { return descriptor_; }
 
 private:
     int descriptor_;
