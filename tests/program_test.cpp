@@ -32,6 +32,14 @@ constexpr const char* expected_output = "\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n"
     throw std::system_error{error, std::generic_category(), what};
 }
 
+// For the posix_spawn family, which return an error number instead of setting errno.
+void check(int error, const char* what)
+{
+    if (error != 0) {
+        fail(error, what);
+    }
+}
+
 // Owns one file descriptor.
 class Descriptor {
 public:
@@ -96,24 +104,25 @@ struct Outcome {
 
 class FileActions {
 public:
-    FileActions() { check(posix_spawn_file_actions_init(&actions_)); }
+    FileActions() { check(posix_spawn_file_actions_init(&actions_), "posix_spawn_file_actions_init"); }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
     FileActions(FileActions&&) = delete;
     FileActions& operator=(FileActions&&) = delete;
     ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
 
-    void dup2(int source, int target) { check(posix_spawn_file_actions_adddup2(&actions_, source, target)); }
-    void close(int descriptor) { check(posix_spawn_file_actions_addclose(&actions_, descriptor)); }
+    void dup2(int source, int target)
+    {
+        check(posix_spawn_file_actions_adddup2(&actions_, source, target),
+              "posix_spawn_file_actions_adddup2");
+    }
+    void close(int descriptor)
+    {
+        check(posix_spawn_file_actions_addclose(&actions_, descriptor), "posix_spawn_file_actions_addclose");
+    }
     [[nodiscard]] const posix_spawn_file_actions_t* get() const { return &actions_; }
 
 private:
-    static void check(int error)
-    {
-        if (error != 0) {
-            fail(error, "posix_spawn_file_actions");
-        }
-    }
     posix_spawn_file_actions_t actions_{};
 };
 
@@ -125,9 +134,9 @@ public:
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
-        check(posix_spawnattr_init(&attributes_));
-        check(posix_spawnattr_setsigdefault(&attributes_, &defaults));
-        check(posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF));
+        check(posix_spawnattr_init(&attributes_), "posix_spawnattr_init");
+        check(posix_spawnattr_setsigdefault(&attributes_, &defaults), "posix_spawnattr_setsigdefault");
+        check(posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF), "posix_spawnattr_setflags");
     }
     Attributes(const Attributes&) = delete;
     Attributes& operator=(const Attributes&) = delete;
@@ -138,12 +147,6 @@ public:
     [[nodiscard]] const posix_spawnattr_t* get() const { return &attributes_; }
 
 private:
-    static void check(int error)
-    {
-        if (error != 0) {
-            fail(error, "posix_spawnattr");
-        }
-    }
     posix_spawnattr_t attributes_{};
 };
 
@@ -209,11 +212,9 @@ Outcome run_program(std::vector<std::string> arguments, std::vector<std::string>
     const std::vector<char*> envp = null_terminated(environment);
     const Attributes attributes;
     pid_t child = 0;
-    if (const int error = ::posix_spawn(&child, REMOVE_ZEROS_PROGRAM, actions.get(), attributes.get(),
-                                        argv.data(), envp.data());
-        error != 0) {
-        fail(error, "posix_spawn");
-    }
+    check(::posix_spawn(&child, REMOVE_ZEROS_PROGRAM, actions.get(), attributes.get(), argv.data(),
+                        envp.data()),
+          "posix_spawn");
     far_end.reset();
 
     int status = 0;
