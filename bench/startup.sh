@@ -8,10 +8,10 @@
 # The binaries run in the caller's environment, as a user's would. glibc's
 # start-up walks every variable, so all three counts grow with it and the
 # ratios move; the last line says how large the environment was.
-# Usage: bench/startup.sh [WORK_DIR]   (default: build/bench)
+# Usage: bench/startup.sh [WORK_DIR]   (default: out/bench)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-work=${1:-build/bench}
+work=${1:-out/bench}
 
 for tool in cmake cc valgrind /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "startup.sh: needs $tool" >&2; exit 1; }

@@ -58,7 +58,7 @@ TEST(RemoveZerosProperty, AgreesWithStdEraseOnRandomLists)
         std::bernoulli_distribution is_zero{zero_share};
         for (int round = 0; round < 2000; ++round) {
             std::vector<std::int32_t> list(length(engine));
-            std::ranges::generate(list, [&] { return is_zero(engine) ? 0 : value(engine); });
+            std::generate(list.begin(), list.end(), [&] { return is_zero(engine) ? 0 : value(engine); });
             const std::vector<std::int32_t> input = list;
             std::vector<std::int32_t> expected = list;
             std::erase(expected, 0);

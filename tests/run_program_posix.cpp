@@ -1,8 +1,8 @@
-// Runs the built program as a separate process, the way a user would.
+// SPDX-License-Identifier: MIT
+// Starts the program with posix_spawn, its standard output and error going into
+// files of their own.
 
-#include "case_name.hpp"
-
-#include <gtest/gtest.h>
+#include "posix_program.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -23,9 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* expected_output = "\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n"
-                                        "\n  5, 1, -1, 3, -4\n";
 
 [[noreturn]] void fail(int error, const char* what)
 {
@@ -40,13 +36,18 @@ void check(int error, const char* what)
     }
 }
 
-// Owns one file descriptor.
+// Owns one file descriptor, and keeps it out of any program started later but
+// the one it is handed to. (Without pipe2 or mkostemp, which not every system has.)
 class Descriptor {
 public:
     explicit Descriptor(int descriptor) : descriptor_{descriptor}
     {
         if (descriptor_ < 0) {
             fail(errno, "open");
+        }
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): fcntl(2) is declared variadic
+        if (::fcntl(descriptor_, F_SETFD, FD_CLOEXEC) != 0) {
+            fail(errno, "fcntl");
         }
     }
     Descriptor(const Descriptor&) = delete;
@@ -70,7 +71,7 @@ private:
 Descriptor temporary_file()
 {
     std::string path = (std::filesystem::temp_directory_path() / "remove-zeros-test-XXXXXX").string();
-    Descriptor file{::mkostemp(path.data(), O_CLOEXEC)};
+    Descriptor file{::mkstemp(path.data())};
     ::unlink(path.c_str());
     return file;
 }
@@ -91,16 +92,6 @@ std::string contents(const Descriptor& file)
         offset += count;
     }
 }
-
-// Where the child's standard output goes.
-enum class Output { captured, full_device, closed, pipe_without_reader };
-
-struct Outcome {
-    std::string out;
-    std::string err;
-    int exit_code = -1; // -1 when a signal ended the process
-    int signal = 0;
-};
 
 class FileActions {
 public:
@@ -128,15 +119,18 @@ private:
 
 class Attributes {
 public:
-    // The child starts with SIGPIPE at its default, whatever the test runner has.
-    Attributes()
+    // An ignored signal stays ignored in the child, so only the default needs
+    // setting: then the child has it whatever the test runner has.
+    explicit Attributes(Sigpipe sigpipe)
     {
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
         check(posix_spawnattr_init(&attributes_), "posix_spawnattr_init");
-        check(posix_spawnattr_setsigdefault(&attributes_, &defaults), "posix_spawnattr_setsigdefault");
-        check(posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF), "posix_spawnattr_setflags");
+        if (sigpipe == Sigpipe::default_action) {
+            sigset_t defaults;
+            sigemptyset(&defaults);
+            sigaddset(&defaults, SIGPIPE);
+            check(posix_spawnattr_setsigdefault(&attributes_, &defaults), "posix_spawnattr_setsigdefault");
+            check(posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF), "posix_spawnattr_setflags");
+        }
     }
     Attributes(const Attributes&) = delete;
     Attributes& operator=(const Attributes&) = delete;
@@ -150,20 +144,37 @@ private:
     posix_spawnattr_t attributes_{};
 };
 
+// Ignores SIGPIPE in this process for as long as it lives, so that a child
+// started meanwhile inherits that, as it would from a service manager.
+class IgnoredSigpipe {
+public:
+    IgnoredSigpipe()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN; // NOLINT(cppcoreguidelines-pro-type-union-access): POSIX's own layout
+        sigemptyset(&ignore.sa_mask);
+        if (::sigaction(SIGPIPE, &ignore, &saved_) != 0) {
+            fail(errno, "sigaction");
+        }
+    }
+    IgnoredSigpipe(const IgnoredSigpipe&) = delete;
+    IgnoredSigpipe& operator=(const IgnoredSigpipe&) = delete;
+    IgnoredSigpipe(IgnoredSigpipe&&) = delete;
+    IgnoredSigpipe& operator=(IgnoredSigpipe&&) = delete;
+    ~IgnoredSigpipe() { ::sigaction(SIGPIPE, &saved_, nullptr); }
+
+private:
+    struct sigaction saved_ {};
+};
+
 std::vector<char*> null_terminated(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
     pointers.reserve(strings.size() + 1);
-    std::ranges::transform(strings, std::back_inserter(pointers),
-                           [](std::string& text) { return text.data(); });
+    std::transform(strings.begin(), strings.end(), std::back_inserter(pointers),
+                   [](std::string& text) { return text.data(); });
     pointers.push_back(nullptr);
     return pointers;
-}
-
-// What a program usually finds in its environment, the same wherever the tests run.
-std::vector<std::string> usual_environment()
-{
-    return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/nonexistent", "LANG=C.UTF-8", "TERM=dumb"};
 }
 
 // Points the child's standard output where `output` says. What it returns is
@@ -176,7 +187,7 @@ std::optional<Descriptor> route_output(Output output, const Descriptor& captured
         return std::nullopt;
     case Output::full_device: {
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open(2) is declared variadic
-        Descriptor device{::open("/dev/full", O_WRONLY | O_CLOEXEC)};
+        Descriptor device{::open("/dev/full", O_WRONLY)};
         actions.dup2(device.get(), STDOUT_FILENO);
         return device;
     }
@@ -185,8 +196,8 @@ std::optional<Descriptor> route_output(Output output, const Descriptor& captured
         return std::nullopt;
     case Output::pipe_without_reader: {
         std::array<int, 2> ends{};
-        if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
-            fail(errno, "pipe2");
+        if (::pipe(ends.data()) != 0) {
+            fail(errno, "pipe");
         }
         const Descriptor reader{ends[0]}; // closed on return: nobody will read
         Descriptor writer{ends[1]};
@@ -197,24 +208,41 @@ std::optional<Descriptor> route_output(Output output, const Descriptor& captured
     return std::nullopt;
 }
 
-// Runs the program with exactly these arguments and environment.
-Outcome run_program(std::vector<std::string> arguments, std::vector<std::string> environment,
-                    Output output = Output::captured)
+pid_t spawn(const Launch& launch, const FileActions& actions)
+{
+    std::vector<std::string> arguments = launch.arguments;
+    arguments.insert(arguments.begin(), REMOVE_ZEROS_PROGRAM);
+    std::vector<std::string> environment = launch.environment;
+    const std::vector<char*> argv = null_terminated(arguments);
+    const std::vector<char*> envp = null_terminated(environment);
+    const Attributes attributes{launch.sigpipe};
+    std::optional<IgnoredSigpipe> ignored;
+    if (launch.sigpipe == Sigpipe::ignored) {
+        ignored.emplace();
+    }
+    pid_t child = 0;
+    check(::posix_spawn(&child, REMOVE_ZEROS_PROGRAM, actions.get(), attributes.get(), argv.data(),
+                        envp.data()),
+          "posix_spawn");
+    return child;
+}
+
+} // namespace
+
+std::vector<std::string> usual_environment()
+{
+    return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/nonexistent", "LANG=C.UTF-8", "TERM=dumb"};
+}
+
+Outcome run_program(const Launch& launch)
 {
     const Descriptor out = temporary_file();
     const Descriptor err = temporary_file();
     FileActions actions;
     actions.dup2(err.get(), STDERR_FILENO);
-    std::optional<Descriptor> far_end = route_output(output, out, actions);
+    std::optional<Descriptor> far_end = route_output(launch.output, out, actions);
 
-    arguments.insert(arguments.begin(), REMOVE_ZEROS_PROGRAM);
-    const std::vector<char*> argv = null_terminated(arguments);
-    const std::vector<char*> envp = null_terminated(environment);
-    const Attributes attributes;
-    pid_t child = 0;
-    check(::posix_spawn(&child, REMOVE_ZEROS_PROGRAM, actions.get(), attributes.get(), argv.data(),
-                        envp.data()),
-          "posix_spawn");
+    const pid_t child = spawn(launch, actions);
     far_end.reset();
 
     int status = 0;
@@ -233,69 +261,7 @@ Outcome run_program(std::vector<std::string> arguments, std::vector<std::string>
     return run;
 }
 
-struct InputCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::vector<std::string> environment;
-};
-
-class ProgramInputTest : public testing::TestWithParam<InputCase> {};
-
-TEST_P(ProgramInputTest, WritesTheTwoLinesAndSucceedsWhateverItIsGiven)
+Outcome run_program()
 {
-    const Outcome run = run_program(GetParam().arguments, GetParam().environment);
-    EXPECT_EQ(run.out, expected_output);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_code, 0);
+    return run_program(Launch{});
 }
-
-std::vector<std::string> with(std::vector<std::string> environment, std::string entry)
-{
-    environment.push_back(std::move(entry));
-    return environment;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, ProgramInputTest,
-    testing::Values(
-        InputCase{"no_arguments", {}, usual_environment()},
-        InputCase{"empty_arguments", {"", ""}, usual_environment()},
-        InputCase{"option_like_arguments", {"--help", "-h", "--version", "-", "--"}, usual_environment()},
-        InputCase{"bytes_that_are_not_utf8", {"\xff\xfe", "\xc3\x28", "\x80"}, usual_environment()},
-        InputCase{"very_long_argument", {std::string(100'000, '0')}, usual_environment()},
-        InputCase{"many_arguments", std::vector<std::string>(10'000, "0"), usual_environment()},
-        InputCase{"empty_environment", {}, {}},
-        InputCase{"odd_environment", {}, {"=", "NO_EQUALS_SIGN", "\xff=\xfe"}},
-        InputCase{"foreign_locale", {}, with(usual_environment(), "LC_ALL=de_DE.UTF-8")}),
-    CaseName{});
-
-struct LostOutputCase {
-    const char* name;
-    Output output;
-    int error;
-};
-
-class ProgramLostOutputTest : public testing::TestWithParam<LostOutputCase> {};
-
-TEST_P(ProgramLostOutputTest, SaysWhyOnStandardErrorAndFails)
-{
-    const Outcome run = run_program({}, usual_environment(), GetParam().output);
-    EXPECT_EQ(run.err,
-              "remove-zeros: write error: " + std::generic_category().message(GetParam().error) + "\n");
-    EXPECT_EQ(run.exit_code, EXIT_FAILURE);
-}
-
-INSTANTIATE_TEST_SUITE_P(Outputs, ProgramLostOutputTest,
-                         testing::Values(LostOutputCase{"full_device", Output::full_device, ENOSPC},
-                                         LostOutputCase{"closed", Output::closed, EBADF}),
-                         CaseName{});
-
-// Like any filter, it ends quietly when whoever read its output has gone.
-TEST(ProgramBrokenPipeTest, EndsOnSigpipeWithoutAMessage)
-{
-    const Outcome run = run_program({}, usual_environment(), Output::pipe_without_reader);
-    EXPECT_EQ(run.signal, SIGPIPE);
-    EXPECT_EQ(run.err, "");
-}
-
-} // namespace

@@ -1,0 +1,55 @@
+# SPDX-License-Identifier: MIT
+# Links a target with -static in every configuration where that is known to work.
+
+include(CheckCXXSourceCompiles)
+include(CMakePushCheckState)
+
+function(remove_zeros_link_statically target)
+    if(MSVC OR APPLE)
+        # link.exe has no -static, and macOS has no static C library to link.
+        message(STATUS "remove-zeros: static linking does not apply here; linking dynamically")
+        return()
+    endif()
+
+    if(REMOVE_ZEROS_MULTI_CONFIG)
+        set(configs ${CMAKE_CONFIGURATION_TYPES})
+    else()
+        set(configs "${CMAKE_BUILD_TYPE}")
+    endif()
+
+    set(static_configs "")
+    foreach(config IN LISTS configs)
+        string(TOUPPER "${config}" upper)
+        # Sanitizer runtimes cannot be linked statically. Their flags can come
+        # from any of these, and a per-configuration one is easy to miss.
+        set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${upper}}")
+        string(APPEND flags " ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${upper}}")
+        if(flags MATCHES "-fsanitize=")
+            message(STATUS "remove-zeros: ${config}: sanitizer runtimes need dynamic linking; linking dynamically")
+            continue()
+        endif()
+
+        # Whatever else the flags hold, a test link with this configuration's
+        # flags and -static decides.
+        cmake_push_check_state(RESET)
+        set(CMAKE_TRY_COMPILE_CONFIGURATION "${config}")
+        set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+        string(MAKE_C_IDENTIFIER "REMOVE_ZEROS_CAN_LINK_STATIC_${config}" result)
+        check_cxx_source_compiles([[
+            #include <iostream>
+            int main() { std::cout << 1; }
+        ]] ${result})
+        cmake_pop_check_state()
+
+        if(${result})
+            list(APPEND static_configs "${config}")
+        else()
+            message(STATUS "remove-zeros: ${config}: this toolchain cannot link a static C++ executable; linking dynamically")
+        endif()
+    endforeach()
+
+    if(static_configs)
+        list(JOIN static_configs "," static_configs)
+        target_link_options(${target} PRIVATE "$<$<CONFIG:${static_configs}>:-static>")
+    endif()
+endfunction()

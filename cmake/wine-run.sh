@@ -1,0 +1,24 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Runs one Windows program under Wine, for CTest, with nothing of Wine's own on
+# standard error: the tests read the program's standard error too.
+# Usage: cmake/wine-run.sh PROGRAM.exe [ARGUMENT...]
+set -eu
+export WINEDEBUG=-all
+
+# Making a new Wine prefix takes seconds and says so on standard error, so it
+# is done apart, before the first program runs.
+if [ ! -d "${WINEPREFIX:-$HOME/.wine}" ]; then
+    wine wineboot --init </dev/null >/dev/null 2>&1
+fi
+
+# One Wine server for the whole test run instead of one for each program; it
+# stops a minute after the last one, and refuses to start when one is running.
+# Wine's own services start with a new server and would keep the first
+# program's standard output open, so that CTest waits on it to its time-out:
+# they are started here, attached to nothing.
+if wineserver -p60 </dev/null >/dev/null 2>&1; then
+    wine wineboot </dev/null >/dev/null 2>&1
+fi
+
+exec wine "$@"
