@@ -70,8 +70,10 @@ TEST_P(ProgramLostOutputTest, SaysWhyOnStandardErrorAndFails)
         GTEST_SKIP() << "this system has no /dev/full";
     }
     const Outcome run = run_program(Launch{{}, usual_environment(), GetParam().output, GetParam().sigpipe});
-    EXPECT_EQ(run.err,
-              "remove-zeros: write error: " + std::generic_category().message(GetParam().error) + "\n");
+    // Named, not a temporary: moving a string that libc++ 14 built inside its
+    // shared library crashes its debug mode (std::__libcpp_db::swap).
+    const std::string reason = std::generic_category().message(GetParam().error);
+    EXPECT_EQ(run.err, "remove-zeros: write error: " + reason + "\n");
     EXPECT_EQ(run.exit_code, EXIT_FAILURE);
 }
 
