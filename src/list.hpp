@@ -5,7 +5,9 @@
 #include <vector>
 
 // Writes the list as one line, opened by a line break and a two-space indent.
-// It leaves flushing to the stream, so that a run costs one write, not two.
+// It never flushes: when the text goes out is the stream's choice. Into a file
+// or a pipe the whole run is one write; a terminal's line buffering makes it
+// one write for each line break.
 inline void show(const std::vector<std::int32_t>& list)
 {
     std::cout << "\n  ";

@@ -1,5 +1,6 @@
 #include "list.hpp"
 
+#include "allocations.hpp"
 #include "case_name.hpp"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,18 @@ struct RemovalCase {
 
 class RemoveZerosTest : public testing::TestWithParam<RemovalCase> {};
 
-TEST_P(RemoveZerosTest, KeepsTheRestInOrderInTheSameStorage)
+// In place: the same storage and capacity, and no allocation at all, which a
+// copy assigned back would need even where it reuses the storage.
+TEST_P(RemoveZerosTest, KeepsTheRestInOrderInPlace)
 {
     std::vector<std::int32_t> list = GetParam().before;
     const std::int32_t* const storage = list.data();
     const std::size_t capacity = list.capacity();
+    const long allocations = allocations_so_far();
 
     remove_zeros(list);
 
+    EXPECT_EQ(allocations_so_far(), allocations);
     EXPECT_EQ(list, GetParam().after);
     EXPECT_EQ(list.data(), storage);
     EXPECT_EQ(list.capacity(), capacity);
