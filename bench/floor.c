@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a program can do to produce remove-zeros' output: one write(2) of
  * the same bytes from a static executable, with no C++ runtime to start. The
  * start-up benchmark measures the real program against it. */

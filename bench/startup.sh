@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures what one run of remove-zeros costs, against the floor of a static C
 # program that writes the same bytes with one write(2):
 #   instructions  user-space instructions of a whole run, counted by callgrind

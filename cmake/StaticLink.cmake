@@ -48,6 +48,8 @@ function(remove_zeros_link_statically target)
         endif()
     endforeach()
 
+    # Packaging asks which configurations are static.
+    set_property(TARGET ${target} PROPERTY REMOVE_ZEROS_STATIC_CONFIGS ${static_configs})
     if(static_configs)
         list(JOIN static_configs "," static_configs)
         target_link_options(${target} PRIVATE "$<$<CONFIG:${static_configs}>:-static>")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "list.hpp"
 
 #include "case_name.hpp"
