@@ -12,20 +12,25 @@
 
 namespace {
 
-std::atomic<long> count{0};
+// Constant-initialised, so that it is there for allocations made before main.
+std::atomic<long>& count()
+{
+    static std::atomic<long> calls{0};
+    return calls;
+}
 
 } // namespace
 
 long allocations_so_far()
 {
-    return count.load();
+    return count().load();
 }
 
 // NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): the allocator itself
 
 void* operator new(std::size_t size)
 {
-    ++count;
+    ++count();
     if (void* const memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
     }
