@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Starts the program with posix_spawn, its standard output and error going into
-// files of their own.
+// Starts the program with posix_spawn, through the emulator when it was built
+// for another processor, its standard output and error going into files of
+// their own.
 
 #include "posix_program.hpp"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -208,10 +210,28 @@ std::optional<Descriptor> route_output(Output output, const Descriptor& captured
     return std::nullopt;
 }
 
+// The emulator's words, if the program runs under one, then the program's own.
+std::vector<std::string> command(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words{REMOVE_ZEROS_EMULATOR};
+    words.emplace_back(REMOVE_ZEROS_PROGRAM);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+// A program that never ran has no exit status of its own to report.
+[[noreturn]] void could_not_start(const std::string& reason)
+{
+    std::string line = "could not start";
+    for (const std::string& word : command({})) {
+        line += ' ' + word;
+    }
+    throw std::runtime_error{line + ": " + reason};
+}
+
 pid_t spawn(const Launch& launch, const FileActions& actions)
 {
-    std::vector<std::string> arguments = launch.arguments;
-    arguments.insert(arguments.begin(), REMOVE_ZEROS_PROGRAM);
+    std::vector<std::string> arguments = command(launch.arguments);
     std::vector<std::string> environment = launch.environment;
     const std::vector<char*> argv = null_terminated(arguments);
     const std::vector<char*> envp = null_terminated(environment);
@@ -221,9 +241,11 @@ pid_t spawn(const Launch& launch, const FileActions& actions)
         ignored.emplace();
     }
     pid_t child = 0;
-    check(::posix_spawn(&child, REMOVE_ZEROS_PROGRAM, actions.get(), attributes.get(), argv.data(),
-                        envp.data()),
-          "posix_spawn");
+    const int error =
+        ::posix_spawn(&child, argv.front(), actions.get(), attributes.get(), argv.data(), envp.data());
+    if (error != 0) {
+        could_not_start(std::generic_category().message(error));
+    }
     return child;
 }
 
@@ -250,6 +272,14 @@ Outcome run_program(const Launch& launch)
         if (errno != EINTR) {
             fail(errno, "waitpid");
         }
+    }
+
+    // posix_spawn may return before the child has tried to run the program,
+    // and then a failure shows only as exit status 127 (POSIX says so). Under
+    // qemu-user, which turns the vfork inside it into a fork, it always does.
+    // The program itself exits with 0 or 1.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        could_not_start("exit status 127, which posix_spawn's child gives when it cannot run the program");
     }
 
     Outcome run{contents(out), contents(err)};
