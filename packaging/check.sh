@@ -5,6 +5,8 @@
 # program from there. Packages are made with the caller's umask, which is
 # the point: they must come out the same for every user.
 # Usage: packaging/check.sh BUILD_DIR     (needs cpack, lintian, rpmlint, rpm)
+# For the default, static program: a dynamically linked one's RPM rightly
+# needs libraries that the empty scratch root does not have.
 set -euo pipefail
 [[ $# -eq 1 ]] || {
     echo "usage: $0 BUILD_DIR" >&2
