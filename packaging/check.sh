@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes the .deb, .tar.gz and .rpm in a build directory of the README's Run
+# command, lints them, and installs each into a scratch directory to run the
+# program from there. Packages are made with the caller's umask, which is
+# the point: they must come out the same for every user.
+# Usage: packaging/check.sh BUILD_DIR     (needs cpack, lintian, rpmlint, rpm)
+# For the default, static program: a dynamically linked one's RPM rightly
+# needs libraries that the empty scratch root does not have.
+set -euo pipefail
+[[ $# -eq 1 ]] || {
+    echo "usage: $0 BUILD_DIR" >&2
+    exit 2
+}
+sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "$1" && pwd)
+die() {
+    echo "packaging/check.sh: $*" >&2
+    exit 1
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+(cd "$build" && rm -f ./*.deb ./*.tar.gz ./*.rpm && cpack -G 'DEB;TGZ;RPM')
+deb=$build/remove-zeros_1.0.0_amd64.deb
+tgz=$build/remove-zeros-1.0.0-Linux.tar.gz
+rpm=$build/remove-zeros-1.0.0-1.x86_64.rpm
+ls -l "$deb" "$tgz" "$rpm"
+
+# lintian's informational lines are printed, and do not fail the check.
+lintian -I --pedantic --fail-on warning "$deb"
+rpmlint --strict -c "$sources/packaging/rpmlintrc.toml" "$rpm"
+
+dpkg-deb -x "$deb" "$scratch/deb"
+mkdir "$scratch/tgz"
+tar -xzf "$tgz" -C "$scratch/tgz" --strip-components=1
+# A scratch root of its own, with its own package database; Debian's rpm
+# warns that it is not the system's package manager, which is not news here.
+rpm -i --root "$scratch/rpm" "$rpm" 2> >(grep -v '^rpm: \(RPM should not\|However\)' >&2)
+
+expected=$'\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n\n  5, 1, -1, 3, -4\n'
+for root in deb/usr tgz rpm/usr; do
+    program=$scratch/$root/bin/remove-zeros
+    actual=$("$program" && printf x) || die "$program failed"
+    [[ "${actual%x}" == "$expected" ]] || die "$program wrote other bytes than expected"
+    [[ -f "$scratch/$root/share/man/man1/remove-zeros.1.gz" ]] || die "$root has no manual page"
+    # No linter looks at the .tar.gz, so the modes are checked here for all three.
+    odd=$(find "$scratch/$root" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f -perm /022 \))
+    [[ -z "$odd" ]] || die "modes other than 0755 directories and unwritable files: $odd"
+done
+echo "packaging/check.sh: the three packages are clean and their programs write the expected bytes"
