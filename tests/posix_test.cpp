@@ -19,6 +19,10 @@
 
 namespace {
 
+// A failing case prints as its name. GoogleTest finds PrintTo by argument-dependent
+// lookup, which clang-tidy does not follow.
+using case_name::PrintTo; // NOLINT(misc-unused-using-decls)
+
 struct InputCase {
     const char* name;
     std::vector<std::string> arguments;

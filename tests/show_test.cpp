@@ -14,6 +14,10 @@
 
 namespace {
 
+// A failing case prints as its name. GoogleTest finds PrintTo by argument-dependent
+// lookup, which clang-tidy does not follow.
+using case_name::PrintTo; // NOLINT(misc-unused-using-decls)
+
 // Collects the text like any string buffer and counts every request to flush.
 class CountingBuffer : public std::stringbuf {
 public:
