@@ -10,9 +10,19 @@
 # The binaries run in the caller's environment, as a user's would. glibc's
 # start-up walks every variable, so all counts grow with it and the ratios
 # move; the last line says how large the environment was.
-# Usage: bench/startup.sh [WORK_DIR]   (default: out/bench)
+#
+# With --check it also fails, judging no time, unless the default build is
+# what the README promises: the same executable as an explicit Release build,
+# static wherever this toolchain can link a static C++ program, and then
+# within 3 times the floor's instructions.
+# Usage: bench/startup.sh [--check] [WORK_DIR]   (default: out/bench)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+check=false
+if [[ "${1:-}" == --check ]]; then
+    check=true
+    shift
+fi
 work=${1:-out/bench}
 
 for tool in cmake cc valgrind /usr/bin/time hyperfine jq; do
@@ -75,3 +85,23 @@ awk -v program="$(wall_seconds "$work/default/remove-zeros")" -v floor="$(wall_s
 }'
 printf '\nMeasured with %d environment variables (%d bytes).\n' "$(env | wc -l)" "$(env | wc -c)"
 
+$check || exit 0
+fail() {
+    echo "startup.sh: $*" >&2
+    exit 1
+}
+default=$work/default/remove-zeros
+build "$work/release" -DCMAKE_BUILD_TYPE=Release -DREMOVE_ZEROS_STATIC=ON
+cmp -s "$default" "$work/release/remove-zeros" ||
+    fail "the default build differs from -DCMAKE_BUILD_TYPE=Release -DREMOVE_ZEROS_STATIC=ON"
+# Asked of the compiler itself: the project's own test link is what is being checked.
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/default/CMakeCache.txt")
+if printf '#include <iostream>\nint main() { std::cout << 1; }\n' |
+    "$compiler" -static -x c++ -o "$work/static-probe" - 2>/dev/null; then
+    headers=$(readelf -l "$default")
+    [[ "$headers" != *INTERP* ]] || fail "$compiler links a static C++ program, but the default build is dynamic"
+    ratio=$(awk -v count="$(instructions "$default")" -v floor="$floor_instructions" 'BEGIN { printf "%.2f", count / floor }')
+    awk -v ratio="$ratio" 'BEGIN { exit !(ratio <= 3) }' ||
+        fail "the default build starts with ${ratio}× the floor's instructions, above 3×"
+fi
+echo "startup.sh: the default build is the static Release build it should be"
