@@ -57,7 +57,7 @@ peak_rss_kib() {
 floor_instructions=$(instructions "$work/floor")
 
 # All three side by side, so that a busy machine slows them alike.
-hyperfine -N --warmup 100 --style none --export-json "$work/wall.json" \
+hyperfine -N --warmup 100 --runs 1000 --style none --export-json "$work/wall.json" \
     "$work/default/remove-zeros" "$work/dynamic/remove-zeros" "$work/floor" >/dev/null
 wall_seconds() { # BINARY
     jq -r --arg command "$1" '.results[] | select(.command == $command) | .mean' "$work/wall.json"
