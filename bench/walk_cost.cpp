@@ -21,10 +21,10 @@ using List = std::vector<std::int32_t>;
 
 // Each call gets a list of its own from a pool, refilled in bulk when it runs
 // out, so that the one paused stretch is rare: a pause costs about a
-// microsecond, as much as std::erase on a thousand elements. The lists have
-// their zeros in different places, or the branch predictor learns them at
-// small n; and the pool is larger than a core's L2 cache, or short lists would
-// be timed in it and long ones not.
+// microsecond, as much as std::erase on a thousand elements a tenth of which
+// are zero. The lists have their zeros in different places, or the branch
+// predictor learns them at small n; and the pool is larger than a core's L2
+// cache, or short lists would be timed in it and long ones not.
 constexpr std::size_t pool_bytes = std::size_t{4} << 20;
 
 struct Pool {
