@@ -40,8 +40,6 @@ build "$work/default"
 build "$work/dynamic" -DREMOVE_ZEROS_STATIC=OFF
 cc -O2 -static -o "$work/floor" bench/floor.c
 
-expected=$(printf '\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n\n  5, 1, -1, 3, -4\n' | od -An -c)
-
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
         sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
@@ -67,7 +65,7 @@ printf '| build | instructions | vs floor | wall | peak RSS | size |\n'
 printf '|---|---|---|---|---|---|\n'
 row() { # LABEL BINARY
     local label=$1 binary=$2
-    [ "$("$binary" | od -An -c)" = "$expected" ] || { echo "startup.sh: $binary wrote the wrong output" >&2; exit 1; }
+    tests/check-output.sh "$binary"
     local count wall rss size
     count=$(instructions "$binary")
     wall=$(wall_seconds "$binary")

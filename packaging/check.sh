@@ -39,11 +39,8 @@ tar -xzf "$tgz" -C "$scratch/tgz" --strip-components=1
 # warns that it is not the system's package manager, which is not news here.
 rpm -i --root "$scratch/rpm" "$rpm" 2> >(grep -v '^rpm: \(RPM should not\|However\)' >&2)
 
-expected=$'\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n\n  5, 1, -1, 3, -4\n'
 for root in deb/usr tgz rpm/usr; do
-    program=$scratch/$root/bin/remove-zeros
-    actual=$("$program" && printf x) || die "$program failed"
-    [[ "${actual%x}" == "$expected" ]] || die "$program wrote other bytes than expected"
+    "$sources/tests/check-output.sh" "$scratch/$root/bin/remove-zeros"
     [[ -f "$scratch/$root/share/man/man1/remove-zeros.1.gz" ]] || die "$root has no manual page"
     # No linter looks at the .tar.gz, so the modes are checked here for all three.
     odd=$(find "$scratch/$root" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f -perm /022 \))

@@ -97,7 +97,8 @@ write_plant() { # BODY
     ! cmp -s src/list.hpp "$work/tree/src/list.hpp" || { echo "wrong-walks.sh: nothing was planted" >&2; exit 1; }
 }
 
-expected=$'\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n\n  5, 1, -1, 3, -4\n'
+expected=$(cat tests/expected-output.txt && printf x)
+expected=${expected%x}
 
 # What the program built by the test command writes, in a few words.
 plain_program() {

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The static checks, with every finding an error: clang-tidy (.clang-tidy) and
+# cppcheck over the sources, clang-format (.clang-format), and the licence line
+# of every source and script.
+# Usage: tests/lint.sh   (after the clang and dynamic workflows, whose
+#        compile_commands.json the first two read)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+echo "== clang-tidy"
+git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v '_windows\.cpp$' |
+    xargs -P "$(nproc)" -n 1 clang-tidy -p out/clang --quiet --warnings-as-errors='*'
+
+echo "== cppcheck"
+# GoogleTest's parameterised cases read their struct members through macros
+# that cppcheck does not follow, so it calls those members unused.
+cppcheck --project=out/dynamic/compile_commands.json --library=googletest \
+    --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 -q \
+    --suppress=missingIncludeSystem --suppress='unusedStructMember:tests/*'
+
+echo "== clang-format"
+git ls-files -z '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+echo "== licence lines"
+for file in $(git ls-files '*.cpp' '*.hpp' '*.c' '*.h' '*.sh' '*.cmake' 'CMakeLists.txt' '*/CMakeLists.txt' .ci/run doc/remove-zeros.1); do
+    head -n 2 "$file" | grep -q 'SPDX-License-Identifier: MIT' || { echo "lint.sh: $file has no SPDX-License-Identifier line" >&2; exit 1; }
+done
