@@ -3,7 +3,7 @@
 # Measures what one run of remove-zeros costs, against the floor of a static C
 # program that writes the same bytes with one write(2):
 #   instructions  user-space instructions of a whole run, counted by callgrind
-#                 (the same count on every run of the same binary)
+#                 (within a few instructions of the same count on every run)
 #   wall          mean wall time of a run, from hyperfine (-N, after a warm-up)
 #   peak RSS      maximum resident set size, from /usr/bin/time (median of 5)
 #   size          the executable's size on disk
@@ -17,13 +17,14 @@
 # within 3 times the floor's instructions.
 # Usage: bench/startup.sh [--check] [WORK_DIR]   (default: out/bench)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
 check=false
 if [[ "${1:-}" == --check ]]; then
     check=true
     shift
 fi
-work=${1:-out/bench}
+# A directory given is the caller's; the default is in the source tree.
+work=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/bench}")
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 for tool in cmake cc valgrind /usr/bin/time hyperfine jq; do
     command -v "$tool" >/dev/null || { echo "startup.sh: needs $tool" >&2; exit 1; }
@@ -32,7 +33,8 @@ done
 build() { # DIR [CMAKE_OPTION...]
     local dir=$1
     shift
-    cmake -S . -B "$dir" "$@" >/dev/null
+    # Fresh, so that what the defaults are now is measured, not a cached choice.
+    cmake --fresh -S . -B "$dir" "$@" >/dev/null
     cmake --build "$dir" --config Release >/dev/null
 }
 

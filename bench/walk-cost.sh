@@ -7,10 +7,15 @@
 # quick run whose figures mean little.
 # Usage: bench/walk-cost.sh [OUT_DIR [BENCHMARK_OPTION...]]   (default: doc)
 set -euo pipefail
+# A directory given is the caller's; the default is in the source tree.
+out=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../doc}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-out=${1:-doc}
 shift $(($# > 0 ? 1 : 0))
-build=out/walk-cost
+# A build of its own each time, gone afterwards, so that nothing cached from
+# an earlier configuration is measured.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+build=$scratch/build
 
 for tool in cmake gnuplot jq; do
     command -v "$tool" >/dev/null || { echo "walk-cost.sh: needs $tool" >&2; exit 1; }
@@ -35,8 +40,7 @@ jq -e '[.benchmarks[] | select(.error_occurred)] | length == 0' "$json" >/dev/nu
 
 # One block of "n microseconds" lines for each family, in the order run,
 # headed by the family's name; gnuplot takes the blocks by index.
-data=$(mktemp)
-trap 'rm -f "$data"' EXIT
+data=$scratch/walk-cost.dat
 jq -r '
     {ns: 0.001, us: 1, ms: 1000, s: 1000000} as $to_us
     | .benchmarks | map(select(.run_type == "iteration")) | group_by(.family_index)[]

@@ -35,10 +35,13 @@ function(remove_zeros_libcpp_debug_mode definitions_variable missing_variable)
         string(MAKE_C_IDENTIFIER "REMOVE_ZEROS_LIBCPP_CATCHES_${definition}" result)
         if(NOT DEFINED ${result})
             try_run(run compiles ${PROJECT_BINARY_DIR}/CMakeFiles/remove-zeros-probes/${result} ${probe}
+                NO_CACHE
                 COMPILE_DEFINITIONS -D${definition}
-                CXX_STANDARD 20)
-            # Stopped means it built and then did not end with status 0.
-            if(compiles AND NOT run EQUAL 0)
+                CXX_STANDARD 20
+                RUN_OUTPUT_VARIABLE output)
+            # Stopped, and by the library: a crash for another reason, or a
+            # probe that could not run at all, is no debug mode.
+            if(compiles AND NOT run EQUAL 0 AND output MATCHES "iterator")
                 set(${result} TRUE CACHE INTERNAL "")
             else()
                 set(${result} FALSE CACHE INTERNAL "")
@@ -61,6 +64,18 @@ endfunction()
 #   <prefix>_DEFINITIONS  what turns the checking on; empty where there is none
 #   <prefix>_MISSING      why there is none, where there is none
 function(remove_zeros_iterator_checking prefix)
+    # The answers hold for one compiler with its flags: a build directory
+    # configured again with other flags (-stdlib=libc++, say) asks again.
+    set(asked_of "${CMAKE_CXX_COMPILER} ${CMAKE_CXX_FLAGS}")
+    if(NOT "${asked_of}" STREQUAL "${REMOVE_ZEROS_ITERATOR_CHECKING_ASKED_OF}")
+        get_cmake_property(cached CACHE_VARIABLES)
+        list(FILTER cached INCLUDE REGEX "^REMOVE_ZEROS_(STDLIB_|LIBCPP_CATCHES_)")
+        foreach(answer IN LISTS cached)
+            unset(${answer} CACHE)
+        endforeach()
+        set(REMOVE_ZEROS_ITERATOR_CHECKING_ASKED_OF "${asked_of}" CACHE INTERNAL "")
+    endif()
+
     cmake_push_check_state(RESET)
     set(CMAKE_REQUIRED_QUIET ON)
     check_cxx_source_compiles("#include <vector>\nint main() {}" REMOVE_ZEROS_STDLIB_BUILDS)
@@ -72,7 +87,8 @@ function(remove_zeros_iterator_checking prefix)
         endif()
         message(FATAL_ERROR "A program that includes <vector> does not build with this build's flags "
             "(CMAKE_CXX_FLAGS: ${CMAKE_CXX_FLAGS}).${hint}"
-            " The compiler's own words are in CMakeFiles/CMakeError.log.")
+            " The compiler's own words are in CMakeFiles/CMakeError.log"
+            " (CMakeFiles/CMakeConfigureLog.yaml from CMake 3.26 on).")
     endif()
     foreach(candidate IN ITEMS GLIBCXX:__GLIBCXX__ LIBCPP:_LIBCPP_VERSION MSVC_STL:_MSVC_STL_VERSION)
         string(REPLACE ":" ";" candidate "${candidate}")

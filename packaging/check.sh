@@ -23,9 +23,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 (cd "$build" && rm -f ./*.deb ./*.tar.gz ./*.rpm && cpack -G 'DEB;TGZ;RPM')
-deb=$build/remove-zeros_1.0.0_amd64.deb
-tgz=$build/remove-zeros-1.0.0-Linux.tar.gz
-rpm=$build/remove-zeros-1.0.0-1.x86_64.rpm
+# The only packages there now, whatever the version and processor.
+deb=$(echo "$build"/*.deb)
+tgz=$(echo "$build"/*.tar.gz)
+rpm=$(echo "$build"/*.rpm)
 ls -l "$deb" "$tgz" "$rpm"
 
 # lintian's informational lines are printed, and do not fail the check.
@@ -43,7 +44,7 @@ for root in deb/usr tgz rpm/usr; do
     "$sources/tests/check-output.sh" "$scratch/$root/bin/remove-zeros"
     [[ -f "$scratch/$root/share/man/man1/remove-zeros.1.gz" ]] || die "$root has no manual page"
     # No linter looks at the .tar.gz, so the modes are checked here for all three.
-    odd=$(find "$scratch/$root" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f -perm /022 \))
-    [[ -z "$odd" ]] || die "modes other than 0755 directories and unwritable files: $odd"
+    odd=$(find "$scratch/$root" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0755 ! -perm 0644 \))
+    [[ -z "$odd" ]] || die "modes other than 0755 directories and 0755 or 0644 files: $odd"
 done
 echo "packaging/check.sh: the three packages are clean and their programs write the expected bytes"

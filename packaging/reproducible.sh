@@ -19,7 +19,7 @@ export SOURCE_DATE_EPOCH
 
 sources=$(mktemp -d)
 trap 'rm -rf "$sources"' EXIT
-git ls-files -z | xargs -0 tar -c | tar -x -C "$sources"
+tests/copy-sources.sh "$sources"
 
 # The packages are made with umask 022, as dpkg-buildpackage does: the .deb's
 # ar members carry the modes of CPack's own temporary files. The build itself
@@ -29,4 +29,4 @@ package='cd build && umask 022 && cpack -G "DEB;TGZ;RPM" >/dev/null'
 # Everything but user_group, which needs sudo and a second account to build as.
 reprotest --vary=-user_group --source-root "$sources" \
     "$1 && $package" \
-    'build/remove-zeros build/remove-zeros_1.0.0_amd64.deb build/remove-zeros-1.0.0-Linux.tar.gz build/remove-zeros-1.0.0-1.x86_64.rpm'
+    'build/remove-zeros build/*.deb build/*.tar.gz build/*.rpm'

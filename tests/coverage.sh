@@ -5,8 +5,8 @@
 # Usage: tests/coverage.sh [BUILD_DIR]   (default: out/coverage, after
 #        `cmake --workflow --preset coverage`)
 set -euo pipefail
+build=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/coverage}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-build=${1:-out/coverage}
 
 # The end-to-end tests are the only ones that run main.cpp; should the program
 # they start lose its instrumentation, its file would drop out of the report

@@ -5,8 +5,8 @@
 # standard output is full.
 # Usage: tests/windows-program.sh [PROGRAM.exe]   (default: out/windows/remove-zeros.exe)
 set -euo pipefail
+program=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/windows/remove-zeros.exe}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-program=${1:-out/windows/remove-zeros.exe}
 
 tests/check-output.sh --crlf cmake/wine-run.sh "$program"
 
