@@ -4,6 +4,7 @@
 // other test passes by luck; here the library stops the program at its first
 // use. No GoogleTest: a prebuilt one cannot be linked with a checked library.
 
+#include "debug_runtime.hpp"
 #include "list.hpp"
 
 #include <cstddef>
@@ -11,10 +12,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <vector>
-
-#ifdef _MSC_VER
-#include <crtdbg.h>
-#endif
 
 // Unchecked, this program would prove nothing and pass.
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG)
@@ -52,12 +49,7 @@ const std::vector<Case>& cases()
 // NOLINTNEXTLINE(bugprone-exception-escape): should a list fail to allocate, terminating fails the test
 int main()
 {
-#ifdef _MSC_VER
-    // A failed check goes to standard error, where CTest reads it, instead of
-    // into a dialog box that nobody will close.
-    _CrtSetReportMode(_CRT_ASSERT, _CRTDBG_MODE_FILE);
-    _CrtSetReportFile(_CRT_ASSERT, _CRTDBG_FILE_STDERR);
-#endif
+    send_debug_reports_to_stderr();
     int failures = 0;
     for (const Case& test : cases()) {
         std::vector<std::int32_t> walked = test.list;
