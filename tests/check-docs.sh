@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Checks that what the docs quote is what it quotes:
+#   - the walk in the README is the body of remove_zeros in src/list.hpp, less
+#     its comments, and the line Try it breaks is the walk's erase, its result
+#     dropped;
+#   - the README's step table is what the walk itself prints through a
+#     tracing element (remove-zeros-step-table, built here in BUILD_DIR);
+#   - with --wrong-walks FILE, the table in doc/wrong-walks.md is the table
+#     that tests/wrong-walks.sh printed into FILE, spacing inside cells aside.
+# Not a CTest test: a test of the docs would fail on every planted walk and
+# hide which test of the walk saw it.
+# Usage: tests/check-docs.sh [--wrong-walks FILE] [BUILD_DIR]   (default: out/check-docs)
+set -euo pipefail
+wrong_walks=""
+if [[ "${1:-}" == --wrong-walks ]]; then
+    wrong_walks=$(realpath "$2")
+    shift 2
+fi
+# A directory given is the caller's; the default is in the source tree.
+build=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/check-docs}")
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+failed=false
+# Compares what the docs quote with its source, showing the difference.
+compare() { # WHAT QUOTED SOURCE
+    if [[ "$2" != "$3" ]]; then
+        echo "check-docs.sh: $1 differs from its source (- quoted, + source):" >&2
+        diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") >&2 || true
+        failed=true
+    fi
+}
+
+# The first block of LANGUAGE under HEADING in a Markdown file.
+block() { # FILE HEADING LANGUAGE
+    awk -v heading="$2" -v fence="\`\`\`$3" '
+        $0 == heading { in_section = 1; next }
+        in_section && /^## / { exit }
+        in_section && $0 == fence { in_block = 1; next }
+        in_block && /^```$/ { exit }
+        in_block { print }
+    ' "$1"
+}
+
+# The table that starts with the line HEADER in a Markdown file, cells trimmed.
+table() { # FILE HEADER
+    awk -v header="$2" '
+        $0 == header { in_table = 1 }
+        in_table && !/^\|/ { exit }
+        in_table {
+            gsub(/[ \t]*\|[ \t]*/, "|")
+            gsub(/[ \t]+/, " ")
+            print
+        }
+    ' "$1"
+}
+
+# The body of remove_zeros as the file has it, its comments left out and its
+# indent taken off.
+walk=$(awk '
+    /^[^\/]*remove_zeros\(/ { found = 1 }
+    found && /^\{$/ { in_body = 1; next }
+    in_body && /^\}$/ { exit }
+    in_body && !/^[ \t]*\/\// { sub(/^    /, ""); print }
+' src/list.hpp)
+[[ -n "$walk" ]] || { echo "check-docs.sh: found no remove_zeros in src/list.hpp" >&2; exit 1; }
+compare "the walk in README.md" "$(block README.md '## Why the walk looks the way it does' cpp)" "$walk"
+
+erase_line=$(grep -m 1 'position = list.erase(position);' src/list.hpp | sed 's/position = //')
+compare "the broken line in README.md's Try it" "$(block README.md '## Try it' cpp)" "$erase_line"
+
+cmake -S . -B "$build" -DBUILD_TESTING=ON >/dev/null
+cmake --build "$build" --config Release --target remove-zeros-step-table >/dev/null
+tracer=$(find "$build" -name remove-zeros-step-table -type f -perm -u+x | head -n 1)
+header='| step | `position` | element there | the loop | the list after it |'
+compare "the step table in README.md" "$(table README.md "$header")" \
+    "$(table <("$tracer") "$header")"
+
+if [[ -n "$wrong_walks" ]]; then
+    header=$(head -n 1 "$wrong_walks")
+    compare "the table in doc/wrong-walks.md" "$(table doc/wrong-walks.md "$header")" \
+        "$(table "$wrong_walks" "$header")"
+fi
+
+if $failed; then
+    exit 1
+fi
+echo "check-docs.sh: the walk, the broken line and the tables quoted are their sources'"
