@@ -54,7 +54,7 @@ plant "++ after the erase too" <<'EOF'
     }
 EOF
 plant "erase inside a range-for" <<'EOF'
-    for (const std::int32_t& value : list) {
+    for (const auto& value : list) {
         if (value == 0) {
             list.erase(list.begin() + (&value - list.data()));
         }
@@ -102,7 +102,7 @@ write_plant() { # BODY
         /^#include <cstdint>$/ { print "#include <algorithm>"; print "#include <cstddef>" }
         replacing && /^}$/ { print body; replacing = 0; planted = 1 }
         !replacing { print }
-        /^inline void remove_zeros\(/ { getline; print; replacing = 1 }
+        /^template <.*> void remove_zeros\(/ { getline; print; replacing = 1 }
         END { exit !planted }
     ' <<<"$pristine" >"$work/tree/src/list.hpp" || { echo "wrong-walks.sh: found no remove_zeros to plant in" >&2; exit 1; }
 }
