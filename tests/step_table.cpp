@@ -102,9 +102,9 @@ void Trace::finish()
     looking_ = false;
     std::cout << "| " << step_ << " | " << position_ << " | " << value_ << " | ";
     if (list_->size() < size_) {
-        const long moved = moves_ - moves_before_;
-        std::cout << "erase and stay (" << moved << " moved)";
-        moves_by_erase_.append(moves_by_erase_.empty() ? "" : " + ").append(std::to_string(moved));
+        const long erase_moves = moves_ - moves_before_;
+        std::cout << "erase and stay (" << erase_moves << " moved)";
+        moves_by_erase_.append(moves_by_erase_.empty() ? "" : " + ").append(std::to_string(erase_moves));
     } else {
         std::cout << "advance";
     }
@@ -122,10 +122,8 @@ void Trace::finish()
 // NOLINTNEXTLINE(bugprone-exception-escape): should the list fail to allocate, terminating is a failure
 int main()
 {
-    std::vector<Traced> list;
-    for (const std::int32_t value : {5, 1, 0, -1, 0, 3, 0, 0, -4, 0}) {
-        list.emplace_back(value);
-    }
+    const std::vector<std::int32_t> values{5, 1, 0, -1, 0, 3, 0, 0, -4, 0};
+    std::vector<Traced> list(values.begin(), values.end());
     trace().follow(list);
     std::cout << "| step | `position` | element there | the loop | the list after it |\n"
               << "|---|---|---|---|---|\n";
