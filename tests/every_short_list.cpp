@@ -28,26 +28,26 @@ struct Tally {
     std::array<int, longest> looks{}; // comparisons with 0, by the element's original place
     std::size_t all_looks = 0;
     long assignments = 0;
-
-    // A walk that runs past the end looks at what is no element of the list,
-    // and may walk on through memory for a long time: it is stopped at once,
-    // at an element with no place in the list, or at more looks than starting
-    // again after every element would make.
-    void look(std::size_t origin)
-    {
-        if (origin >= longest || ++all_looks > longest * longest) {
-            std::cout << "the walk ran past the end of a list, looking at what is not in it\n";
-            std::cout.flush();
-            std::_Exit(EXIT_FAILURE);
-        }
-        ++looks.at(origin);
-    }
 };
 
 Tally& tally()
 {
     static Tally current;
     return current;
+}
+
+// A walk that runs past the end looks at what is no element of the list, and
+// may walk on through memory for a long time: it is stopped at once, at an
+// element with no place in the list, or at more looks than starting again
+// after every element would make.
+void count_look(std::size_t origin)
+{
+    if (origin >= longest || ++tally().all_looks > longest * longest) {
+        std::cout << "the walk ran past the end of a list, looking at what is not in it\n";
+        std::cout.flush();
+        std::_Exit(EXIT_FAILURE);
+    }
+    ++tally().looks.at(origin);
 }
 
 // A list of one length, with a zero at each place whose bit is set in
@@ -87,7 +87,7 @@ public:
 
     friend bool operator==(const Counted& element, int zero)
     {
-        tally().look(element.origin_);
+        count_look(element.origin_);
         return element.value_ == zero;
     }
 
