@@ -178,19 +178,24 @@ outcome() { # PROGRAM SOUND
     fi
 }
 
-# From CTest's output in LOG: what failed but the two witnesses, each of
-# CTest's own tests by name and GoogleTest's (Suite.Test or
-# Prefix/Suite.Test/Case) by suite, in CTest's order; and what became of one test.
+# From CTest's output in LOG: what failed but the two witnesses, CTest's own
+# tests by name and then GoogleTest's (Suite.Test or Prefix/Suite.Test/Case)
+# by suite, each in CTest's order; and what became of one test.
 failed_others() { # LOG
     awk '
         /^The following tests FAILED:/ { list = 1; next }
         list && !/^[ \t]+[0-9]+ - / { list = 0 }
         list && $3 != "remove-zeros-checked-walk" && $3 != "remove-zeros-cppcheck" {
             name = $3
-            if (name ~ /\./) { sub(/^[^.\/]*\//, "", name); sub(/\..*/, "", name) }
-            if (!(name in seen)) { seen[name] = 1; out = out (out ? ", " : "") name }
+            if (name !~ /\./) { own = own (own ? ", " : "") name; next }
+            sub(/^[^.\/]*\//, "", name)
+            sub(/\..*/, "", name)
+            if (!(name in seen)) { seen[name] = 1; suites = suites (suites ? ", " : "") name }
         }
-        END { print out ? out : "none" }' "$1"
+        END {
+            out = own (own && suites ? ", " : "") suites
+            print out ? out : "none"
+        }' "$1"
 }
 verdict() { # LOG TEST
     awk -v test="$2" '
