@@ -6,6 +6,7 @@
 
 #include "debug_runtime.hpp"
 #include "list.hpp"
+#include "removal_cases.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,49 +23,23 @@
 #error "built without _ITERATOR_DEBUG_LEVEL=2"
 #endif
 
-namespace {
-
-struct Case {
-    const char* name;
-    std::vector<std::int32_t> list;
-};
-
-// The lists where a wrong walk goes wrong: zeros next to each other, a zero
-// last, nothing but zeros.
-const std::vector<Case>& cases()
-{
-    static const std::vector<Case> all{
-        {"built-in", {5, 1, 0, -1, 0, 3, 0, 0, -4, 0}},
-        {"trailing zero", {1, 0, 2, 0}},
-        {"only zeros", {0, 0, 0, 0}},
-        {"leading zeros", {0, 0, 7}},
-        {"no zeros", {4, -2, 9}},
-        {"empty", {}},
-    };
-    return all;
-}
-
-} // namespace
-
 // NOLINTNEXTLINE(bugprone-exception-escape): should a list fail to allocate, terminating fails the test
 int main()
 {
     send_debug_reports_to_stderr();
     int failures = 0;
-    for (const Case& test : cases()) {
-        std::vector<std::int32_t> walked = test.list;
+    for (const RemovalCase& test : removal_cases()) {
+        std::vector<std::int32_t> walked = test.before;
         remove_zeros(walked);
-        std::vector<std::int32_t> expected = test.list;
-        std::erase(expected, 0);
-        if (walked != expected) {
+        if (walked != test.after) {
             ++failures;
             std::cout << test.name << ": the walk left";
             show(walked);
-            std::cout << "where std::erase leaves";
-            show(expected);
+            std::cout << "where it should leave";
+            show(test.after);
         }
     }
-    std::cout << cases().size() - static_cast<std::size_t>(failures) << " of " << cases().size()
-              << " lists walked with checked iterators came out right\n";
+    std::cout << removal_cases().size() - static_cast<std::size_t>(failures) << " of "
+              << removal_cases().size() << " lists walked with checked iterators came out right\n";
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -3,6 +3,7 @@
 
 #include "allocations.hpp"
 #include "case_name.hpp"
+#include "removal_cases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,12 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 // A failing case prints as its name. GoogleTest finds PrintTo by argument-dependent
-// lookup, which clang-tidy does not follow.
+// lookup in the namespace of the case type, here the global one; clang-tidy does
+// not follow that.
 using case_name::PrintTo; // NOLINT(misc-unused-using-decls)
 
-struct RemovalCase {
-    const char* name;
-    std::vector<std::int32_t> before;
-    std::vector<std::int32_t> after;
-};
+namespace {
 
 class RemoveZerosTest : public testing::TestWithParam<RemovalCase> {};
 
@@ -45,15 +41,7 @@ TEST_P(RemoveZerosTest, KeepsTheRestInOrderInPlace)
     EXPECT_EQ(list.capacity(), capacity);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, RemoveZerosTest,
-    testing::Values(RemovalCase{"built_in", {5, 1, 0, -1, 0, 3, 0, 0, -4, 0}, {5, 1, -1, 3, -4}},
-                    RemovalCase{"no_zeros", {4, -2, 9}, {4, -2, 9}},
-                    RemovalCase{"only_zeros", {0, 0, 0, 0}, {}}, RemovalCase{"empty", {}, {}},
-                    RemovalCase{"adjacent_zeros", {1, 0, 0, 0, 2}, {1, 2}},
-                    RemovalCase{"leading_and_trailing_zeros", {0, 0, 7, 0}, {7}},
-                    RemovalCase{"single_zero", {0}, {}}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Lists, RemoveZerosTest, testing::ValuesIn(removal_cases()), CaseName{});
 
 // Random lists, from a fixed seed so that a failure comes back the same way.
 TEST(RemoveZerosProperty, AgreesWithStdEraseOnRandomLists)

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Plants each classic wrong walk in turn into a scratch copy of src/list.hpp,
-# runs the README's test command on it, and prints what happened as a table:
-# what the plain program writes, how many tests fail and whether the two
-# witnesses of a stale iterator (the checked walk and cppcheck) are among
-# them, and what a Debug build of the program does. A wrong walk that passes
-# the test command is tried on the checked presets too, where this host has
-# them. Exits 1 if any wrong walk passes every check, or, where the standard
-# library can check iterators, passes the checked walk or the Debug program.
-# With --require-checking it also fails where the checked walk is skipped: for
-# CI, on a host whose standard library is known to check iterators.
+# runs the README's test command on it, and prints what happened as a
+# Markdown table on standard output, and nothing else there: what the plain
+# program writes, which tests fail (CTest's own tests by name, GoogleTest's
+# by suite) besides the two witnesses of a stale iterator, the checked walk
+# and cppcheck, which have columns of their own, and what a Debug build of
+# the program does.
+#
+# A walk that misuses an iterator is undefined, and the right lines from it
+# are right only by luck; one that misuses none (planted --sound) may write
+# the right lines and still not be the walk, looking at elements again or
+# moving them otherwise. Exits 1 if any wrong walk passes the test command,
+# unless it misuses an iterator and a checked preset fails (tried where this
+# host has them); or where the standard library can check iterators, if one
+# that misuses an iterator passes the checked walk or runs to the end of the
+# Debug program with the right lines, or one planted --sound does not run to
+# the end of it. With --require-checking it also fails where the checked walk
+# is skipped: for CI, on a host whose standard library is known to check
+# iterators.
 # Usage: tests/wrong-walks.sh [--require-checking] [WORK_DIR]   (default: out/wrong-walks)
 set -euo pipefail
 require_checking=false
@@ -24,9 +33,11 @@ test_command=$(tests/readme-command.sh Test)
 
 names=()
 bodies=()
-plant() { # NAME, and the body of remove_zeros on standard input
+sound=()
+plant() { # NAME [--sound], and the body of remove_zeros on standard input
     names+=("$1")
     bodies+=("$(cat)")
+    if [[ "${2:-}" == --sound ]]; then sound+=(true); else sound+=(false); fi
 }
 
 plant "erase's result dropped" <<'EOF'
@@ -54,7 +65,7 @@ plant "++ after the erase too" <<'EOF'
     }
 EOF
 plant "erase inside a range-for" <<'EOF'
-    for (const std::int32_t& value : list) {
+    for (const auto& value : list) {
         if (value == 0) {
             list.erase(list.begin() + (&value - list.data()));
         }
@@ -78,18 +89,56 @@ plant "backwards, erasing through base()" <<'EOF'
         }
     }
 EOF
-plant "an index, advanced after the erase too" <<'EOF'
+plant "an index, advanced after the erase too" --sound <<'EOF'
     for (std::size_t index = 0; index < list.size(); ++index) {
         if (list[index] == 0) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
         }
     }
 EOF
-plant "erase(remove(...)) without its end" <<'EOF'
+plant "erase(remove(...)) without its end" --sound <<'EOF'
     list.erase(std::remove(list.begin(), list.end(), 0));
 EOF
-plant "remove(...) alone" <<'EOF'
+plant "remove(...) alone" --sound <<'EOF'
     static_cast<void>(std::remove(list.begin(), list.end(), 0));
+EOF
+plant "back to the beginning after each erase" --sound <<'EOF'
+    auto position = list.begin();
+    while (position != list.end()) {
+        if (*position == 0) {
+            list.erase(position);
+            position = list.begin();
+        } else {
+            ++position;
+        }
+    }
+EOF
+plant "a step back after each erase" --sound <<'EOF'
+    auto position = list.begin();
+    while (position != list.end()) {
+        if (*position == 0) {
+            position = list.erase(position);
+            if (position != list.begin()) {
+                --position;
+            }
+        } else {
+            ++position;
+        }
+    }
+EOF
+plant "each run of zeros erased at once" --sound <<'EOF'
+    auto position = list.begin();
+    while (position != list.end()) {
+        if (*position == 0) {
+            const auto run_end = std::find_if(position + 1, list.end(), [](const auto& element) { return !(element == 0); });
+            position = list.erase(position, run_end);
+        } else {
+            ++position;
+        }
+    }
+EOF
+plant "std::erase(list, 0) in place of the walk" --sound <<'EOF'
+    std::erase(list, 0);
 EOF
 
 # The sources as git has them, once; each plant starts from this list.hpp.
@@ -102,7 +151,7 @@ write_plant() { # BODY
         /^#include <cstdint>$/ { print "#include <algorithm>"; print "#include <cstddef>" }
         replacing && /^}$/ { print body; replacing = 0; planted = 1 }
         !replacing { print }
-        /^inline void remove_zeros\(/ { getline; print; replacing = 1 }
+        /^template <.*> void remove_zeros\(/ { getline; print; replacing = 1 }
         END { exit !planted }
     ' <<<"$pristine" >"$work/tree/src/list.hpp" || { echo "wrong-walks.sh: found no remove_zeros to plant in" >&2; exit 1; }
 }
@@ -110,8 +159,9 @@ write_plant() { # BODY
 expected=$(cat tests/expected-output.txt && printf x)
 expected=${expected%x}
 
-# What a program writes, in a few words.
-outcome() { # PROGRAM
+# What a program writes, in a few words. From a walk that misuses an
+# iterator, the right lines are right by luck.
+outcome() { # PROGRAM SOUND
     local output status=0
     output=$(timeout 10 "$1" 2>/dev/null | tr -d '\0' && printf x) || status=$?
     output=${output%x}
@@ -120,7 +170,7 @@ outcome() { # PROGRAM
     elif ((status != 0)); then
         echo "exits with status $status"
     elif [[ "$output" == "$expected" ]]; then
-        echo "right, by luck"
+        if $2; then echo "right"; else echo "right, by luck"; fi
     else
         local last=${output%$'\n'}
         last=${last##*$'\n'}
@@ -128,9 +178,24 @@ outcome() { # PROGRAM
     fi
 }
 
-# From CTest's output in LOG: "N of M" failed, and what became of one test.
-failed_count() { # LOG
-    sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\)/\1 of \2/p' "$1" | tail -n 1
+# From CTest's output in LOG: what failed but the two witnesses, CTest's own
+# tests by name and then GoogleTest's (Suite.Test or Prefix/Suite.Test/Case)
+# by suite, each in CTest's order; and what became of one test.
+failed_others() { # LOG
+    awk '
+        /^The following tests FAILED:/ { list = 1; next }
+        list && !/^[ \t]+[0-9]+ - / { list = 0 }
+        list && $3 != "remove-zeros-checked-walk" && $3 != "remove-zeros-cppcheck" {
+            name = $3
+            if (name !~ /\./) { own = own (own ? ", " : "") name; next }
+            sub(/^[^.\/]*\//, "", name)
+            sub(/\..*/, "", name)
+            if (!(name in seen)) { seen[name] = 1; suites = suites (suites ? ", " : "") name }
+        }
+        END {
+            out = own (own && suites ? ", " : "") suites
+            print out ? out : "none"
+        }' "$1"
 }
 verdict() { # LOG TEST
     awk -v test="$2" '
@@ -154,16 +219,21 @@ debug_program() {
 }
 debug_configure
 
-printf '| wrong walk | the plain program | tests that fail | the checked walk | cppcheck | the Debug program |\n'
+printf '| wrong walk | the plain program | other tests that fail | the checked walk | cppcheck | the Debug program |\n'
 printf '|---|---|---|---|---|---|\n'
 escaped=()
 for i in "${!names[@]}"; do
     name=${names[$i]}
+    is_sound=${sound[$i]}
     write_plant "${bodies[$i]}"
     log="$work/plant-$i.log"
     if (cd "$work/tree" && timeout 600 bash -c "$test_command") >"$log" 2>&1; then
-        caught="none"
-        for preset in "${checked_presets[@]}"; do
+        others="none"
+        caught=false
+        # A sound walk has nothing for iterator checking to find.
+        presets=("${checked_presets[@]}")
+        if $is_sound; then presets=(); fi
+        for preset in "${presets[@]}"; do
             preset_log="$work/plant-$i-$preset.log"
             (cd "$work/tree" && timeout 600 cmake --workflow --preset "$preset") >"$preset_log" 2>&1 || true
             # Only a test that fails counts, not a preset that would not build.
@@ -171,13 +241,14 @@ for i in "${!names[@]}"; do
                 grep -q '100% tests passed' "$preset_log" ||
                 { echo "wrong-walks.sh: the $preset preset did not run its tests; see $preset_log" >&2; exit 1; }
             if grep -q '^The following tests FAILED:' "$preset_log"; then
-                caught="none; \`$preset\` fails"
+                others="none; \`$preset\` fails"
+                caught=true
                 break
             fi
         done
-        [[ "$caught" != none ]] || escaped+=("$name: passes every check")
+        $caught || escaped+=("$name: passes the test command")
     elif grep -q '^The following tests FAILED:' "$log"; then
-        caught=$(failed_count "$log")
+        others=$(failed_others "$log")
     else
         echo "wrong-walks.sh: the plant '$name' did not build; see $log" >&2
         exit 1
@@ -185,17 +256,21 @@ for i in "${!names[@]}"; do
 
     checked_walk=$(verdict "$log" remove-zeros-checked-walk)
     debug_binary=$(debug_program)
-    debug=$(outcome "$debug_binary")
+    debug=$(outcome "$debug_binary" "$is_sound")
     # Where the library can check iterators, neither the checked walk nor the
-    # Debug program may miss a wrong walk.
+    # Debug program may miss a walk that misuses one, and a sound walk must
+    # run to the end of the Debug program.
     if [[ "$checked_walk" == skipped ]]; then
         ! $require_checking || escaped+=("$name: the checked walk was skipped")
+    elif $is_sound; then
+        [[ "$debug" != crashes* && "$debug" != exits* ]] ||
+            escaped+=("$name: planted as sound, but the Debug program $debug")
     else
         [[ "$checked_walk" == fails ]] || escaped+=("$name: the checked walk passes")
         [[ "$debug" != "right, by luck" ]] || escaped+=("$name: the Debug program is right by luck")
     fi
-    printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$(outcome "$work/tree/build/remove-zeros")" "$caught" \
-        "$checked_walk" "$(verdict "$log" remove-zeros-cppcheck)" "$debug"
+    printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$(outcome "$work/tree/build/remove-zeros" "$is_sound")" \
+        "$others" "$checked_walk" "$(verdict "$log" remove-zeros-cppcheck)" "$debug"
 done
 printf '%s\n' "$pristine" >"$work/tree/src/list.hpp"
 
