@@ -37,8 +37,13 @@ function(remove_zeros_can_link_static config result)
 endfunction()
 
 function(remove_zeros_link_statically target)
-    if(MSVC OR APPLE)
-        # link.exe has no -static, and macOS has no static C library to link.
+    # With MSVC's ABI, the runtime is chosen by MSVC_RUNTIME_LIBRARY and
+    # link.exe (or lld-link) has no -static; macOS has no static C library to
+    # link. MSVC is set for cl and clang-cl, but not for clang++ targeting
+    # windows-msvc, where the probe below links with -static all the same and
+    # would report a static program that is not one. Its simulated compiler
+    # says which ABI it is.
+    if(MSVC OR CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC" OR APPLE)
         message(STATUS "remove-zeros: static linking does not apply here; linking dynamically")
         return()
     endif()

@@ -4,9 +4,11 @@
 # command, lints them, and installs each into a scratch directory to run the
 # program from there. Packages are made with the caller's umask, which is
 # the point: they must come out the same for every user.
-# Usage: packaging/check.sh BUILD_DIR     (needs cpack, lintian, rpmlint, rpm)
-# For the default, static program: a dynamically linked one's RPM rightly
-# needs libraries that the empty scratch root does not have.
+# A dynamically linked program (-DREMOVE_ZEROS_STATIC=OFF) is checked for
+# what its packages declare it needs instead: its RPM rightly needs libraries
+# that an empty scratch root does not have, so that one is read, not installed.
+# Which kind it is, is read from the packaged program itself.
+# Usage: packaging/check.sh BUILD_DIR     (needs cpack, lintian, rpmlint, rpm, readelf)
 set -euo pipefail
 [[ $# -eq 1 ]] || {
     echo "usage: $0 BUILD_DIR" >&2
@@ -36,15 +38,59 @@ rpmlint --strict -c "$sources/packaging/rpmlintrc.toml" "$rpm"
 dpkg-deb -x "$deb" "$scratch/deb"
 mkdir "$scratch/tgz"
 tar -xzf "$tgz" -C "$scratch/tgz" --strip-components=1
-# A scratch root of its own, with its own package database; Debian's rpm
-# warns that it is not the system's package manager, which is not news here.
-rpm -i --root "$scratch/rpm" "$rpm" 2> >(grep -v '^rpm: \(RPM should not\|However\)' >&2)
 
-for root in deb/usr tgz rpm/usr; do
+# Debian's rpm warns that it is not the system's package manager, which is
+# not news here.
+quiet_rpm() { rpm "$@" 2> >(grep -v '^rpm: \(RPM should not\|However\)' >&2); }
+
+# A program linked against shared libraries names its dynamic loader; a
+# static one names none.
+program="$scratch/deb/usr/bin/remove-zeros"
+[[ -f "$program" ]] || die "the .deb has no usr/bin/remove-zeros"
+if readelf -lW "$program" | grep -q 'Requesting program interpreter'; then
+    # Only the C and C++ runtimes: anything else would be a dependency
+    # nobody chose.
+    needed=$(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+    for library in $needed; do
+        [[ "$library" =~ ^(libc\.so|libm\.so|libgcc_s\.so|libstdc\+\+\.so|libc\+\+\.so|libc\+\+abi\.so|ld-linux) ]] ||
+            die "the program needs $library, which is not a C or C++ runtime"
+    done
+    grep -qx 'libc\.so\.6' <<<"$needed" || die "the dynamically linked program does not name libc.so.6: $needed"
+    # The RPM needs what the program names, and nothing but that and rpm's own
+    # features. Its requirements are read from the package; nothing is installed.
+    requires=$(quiet_rpm -qpR "$rpm")
+    while read -r requirement; do
+        case "$requirement" in
+        'rpmlib('* | 'rtld(GNU_HASH)') ;;
+        *) grep -qxF "${requirement%%(*}" <<<"$needed" ||
+            die "the RPM needs $requirement, which the program does not name" ;;
+        esac
+    done <<<"$requires"
+    for library in $needed; do
+        grep -q "^${library//./\\.}(" <<<"$requires" || die "the RPM does not declare that it needs $library"
+    done
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ "$depends" == *libc6* ]] || die "the .deb does not declare that it needs libc6 (Depends: $depends)"
+    echo "packaging/check.sh: linked against ${needed//$'\n'/ }, which the RPM needs; the .deb depends on $depends"
+    # What an installed RPM would be checked for below, read from the package.
+    files=$(quiet_rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm")
+    grep -q ' /usr/share/man/man1/remove-zeros\.1\.gz$' <<<"$files" || die "the RPM has no manual page"
+    odd=$(grep -v -e '^drwxr-xr-x ' -e '^-rwxr-xr-x ' -e '^-rw-r--r-- ' -e '^l' <<<"$files" || true)
+    [[ -z "$odd" ]] || die "the RPM has modes other than 0755 directories and 0755 or 0644 files: $odd"
+    roots=(deb/usr tgz)
+else
+    [[ -z "$(dpkg-deb -f "$deb" Depends)" ]] || die "the static program's .deb declares dependencies"
+    # A scratch root of its own, with its own package database: the static
+    # program needs nothing there.
+    quiet_rpm -i --root "$scratch/rpm" "$rpm"
+    roots=(deb/usr tgz rpm/usr)
+fi
+
+for root in "${roots[@]}"; do
     "$sources/tests/check-output.sh" "$scratch/$root/bin/remove-zeros"
     [[ -f "$scratch/$root/share/man/man1/remove-zeros.1.gz" ]] || die "$root has no manual page"
     # No linter looks at the .tar.gz, so the modes are checked here for all three.
     odd=$(find "$scratch/$root" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0755 ! -perm 0644 \))
     [[ -z "$odd" ]] || die "modes other than 0755 directories and 0755 or 0644 files: $odd"
 done
-echo "packaging/check.sh: the three packages are clean and their programs write the expected bytes"
+echo "packaging/check.sh: the three packages are clean, and the programs of ${roots[*]} write the expected bytes"

@@ -23,6 +23,6 @@ echo "== clang-format"
 git ls-files -z '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 echo "== licence lines"
-for file in $(git ls-files '*.cpp' '*.hpp' '*.c' '*.h' '*.sh' '*.cmake' 'CMakeLists.txt' '*/CMakeLists.txt' .ci/run doc/remove-zeros.1); do
+for file in $(git ls-files '*.cpp' '*.hpp' '*.c' '*.h' '*.sh' '*.cmake' '*.mjs' '*.yml' 'CMakeLists.txt' '*/CMakeLists.txt' .ci/run .gitattributes doc/remove-zeros.1); do
     head -n 2 "$file" | grep -q 'SPDX-License-Identifier: MIT' || { echo "lint.sh: $file has no SPDX-License-Identifier line" >&2; exit 1; }
 done
