@@ -8,7 +8,8 @@
 # what its packages declare it needs instead: its RPM rightly needs libraries
 # that an empty scratch root does not have, so that one is read, not installed.
 # Which kind it is, is read from the packaged program itself.
-# Usage: packaging/check.sh BUILD_DIR     (needs cpack, lintian, rpmlint, rpm, readelf)
+# Usage: packaging/check.sh BUILD_DIR
+#        (needs cpack, lintian, rpmlint, rpm, rpm2cpio, cpio, readelf, and npm for the links)
 set -euo pipefail
 [[ $# -eq 1 ]] || {
     echo "usage: $0 BUILD_DIR" >&2
@@ -86,6 +87,17 @@ else
     roots=(deb/usr tgz rpm/usr)
 fi
 
+# The README and its pages, installed, link to each other and to their
+# picture as they do in the sources. The dynamic program's RPM, not
+# installed above, is unpacked for this.
+if [[ ! -d "$scratch/rpm" ]]; then
+    mkdir "$scratch/rpm"
+    (cd "$scratch/rpm" && rpm2cpio "$rpm" | cpio -idm --quiet)
+fi
+for root in deb/usr tgz rpm/usr; do
+    "$sources/tests/check-links.sh" --installed "$scratch/$root/share/doc/remove-zeros"
+done
+
 for root in "${roots[@]}"; do
     "$sources/tests/check-output.sh" "$scratch/$root/bin/remove-zeros"
     [[ -f "$scratch/$root/share/man/man1/remove-zeros.1.gz" ]] || die "$root has no manual page"
@@ -93,4 +105,4 @@ for root in "${roots[@]}"; do
     odd=$(find "$scratch/$root" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0755 ! -perm 0644 \))
     [[ -z "$odd" ]] || die "modes other than 0755 directories and 0755 or 0644 files: $odd"
 done
-echo "packaging/check.sh: the three packages are clean, and the programs of ${roots[*]} write the expected bytes"
+echo "packaging/check.sh: the three packages are clean, their docs' links resolve, and the programs of ${roots[*]} write the expected bytes"
