@@ -5,13 +5,16 @@
 // the table, following a blank line, the moves in all.
 
 #include "list.hpp"
+#include "removal_cases.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -122,8 +125,14 @@ void Trace::finish()
 // NOLINTNEXTLINE(bugprone-exception-escape): should the list fail to allocate, terminating is a failure
 int main()
 {
-    const std::vector<std::int32_t> values{5, 1, 0, -1, 0, 3, 0, 0, -4, 0};
-    std::vector<Traced> list(values.begin(), values.end());
+    // The program's own list, as the tests know it.
+    const auto built_in = std::ranges::find_if(
+        removal_cases(), [](const RemovalCase& test) { return std::string_view{test.name} == "built_in"; });
+    if (built_in == removal_cases().end()) {
+        std::cerr << "step_table: the test cases have no built_in list\n";
+        return EXIT_FAILURE;
+    }
+    std::vector<Traced> list(built_in->before.begin(), built_in->before.end());
     trace().follow(list);
     std::cout << "| step | `position` | element there | the loop | the list after it |\n"
               << "|---|---|---|---|---|\n";
