@@ -125,10 +125,13 @@ void Trace::finish()
 // NOLINTNEXTLINE(bugprone-exception-escape): should the list fail to allocate, terminating is a failure
 int main()
 {
-    // The program's own list, as the tests know it.
-    const auto built_in = std::ranges::find_if(
-        removal_cases(), [](const RemovalCase& test) { return std::string_view{test.name} == "built_in"; });
-    if (built_in == removal_cases().end()) {
+    // The program's own list, as the tests know it. Not std::ranges: libc++ 14
+    // has no ranges algorithms.
+    const std::vector<RemovalCase>& cases = removal_cases();
+    const auto built_in = std::find_if(cases.begin(), cases.end(), [](const RemovalCase& test) {
+        return std::string_view{test.name} == "built_in";
+    });
+    if (built_in == cases.end()) {
         std::cerr << "step_table: the test cases have no built_in list\n";
         return EXIT_FAILURE;
     }
