@@ -40,7 +40,7 @@ build() { # DIR [CMAKE_OPTION...]
 
 build "$work/default"
 build "$work/dynamic" -DREMOVE_ZEROS_STATIC=OFF
-cc -O2 -static -o "$work/floor" bench/floor.c
+cc -O2 -static -o "$work/floor" bench/startup_floor.c
 
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
@@ -67,7 +67,7 @@ printf '| build | instructions | vs floor | wall | peak RSS | size |\n'
 printf '|---|---|---|---|---|---|\n'
 row() { # LABEL BINARY
     local label=$1 binary=$2
-    tests/check-output.sh "$binary"
+    .ci/check-output.sh "$binary"
     local count wall rss size
     count=$(instructions "$binary")
     wall=$(wall_seconds "$binary")
@@ -79,7 +79,7 @@ row() { # LABEL BINARY
 }
 row "default (static)" "$work/default/remove-zeros"
 row "dynamic (-DREMOVE_ZEROS_STATIC=OFF)" "$work/dynamic/remove-zeros"
-row "floor (bench/floor.c)" "$work/floor"
+row "floor (bench/startup_floor.c)" "$work/floor"
 awk -v program="$(wall_seconds "$work/default/remove-zeros")" -v floor="$(wall_seconds "$work/floor")" 'BEGIN {
     printf "\nwall time, default program against the floor: %.2f×\n", program / floor
 }'

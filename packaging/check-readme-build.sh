@@ -16,10 +16,10 @@ fi
 work=$(realpath -m "$1")
 shift
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-run_command=$(tests/readme-command.sh Run)
+run_command=$(.ci/print-readme-command.sh Run)
 
 rm -rf "$work"
-tests/copy-sources.sh "$work"
+.ci/copy-tracked-files.sh "$work"
 cd "$work"
 if (($# > 0)); then
     cmake -S . -B build "$@" >/dev/null

@@ -95,11 +95,11 @@ if [[ ! -d "$scratch/rpm" ]]; then
     (cd "$scratch/rpm" && rpm2cpio "$rpm" | cpio -idm --quiet)
 fi
 for root in deb/usr tgz rpm/usr; do
-    "$sources/tests/check-links.sh" --installed "$scratch/$root/share/doc/remove-zeros"
+    "$sources/.ci/check-links.sh" --installed "$scratch/$root/share/doc/remove-zeros"
 done
 
 for root in "${roots[@]}"; do
-    "$sources/tests/check-output.sh" "$scratch/$root/bin/remove-zeros"
+    "$sources/.ci/check-output.sh" "$scratch/$root/bin/remove-zeros"
     [[ -f "$scratch/$root/share/man/man1/remove-zeros.1.gz" ]] || die "$root has no manual page"
     # No linter looks at the .tar.gz, so the modes are checked here for all three.
     odd=$(find "$scratch/$root" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0755 ! -perm 0644 \))

@@ -19,7 +19,7 @@ export SOURCE_DATE_EPOCH
 
 sources=$(mktemp -d)
 trap 'rm -rf "$sources"' EXIT
-tests/copy-sources.sh "$sources"
+.ci/copy-tracked-files.sh "$sources"
 
 # The packages are made with umask 022, as dpkg-buildpackage does: the .deb's
 # ar members carry the modes of CPack's own temporary files. The build itself

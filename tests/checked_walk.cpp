@@ -4,7 +4,7 @@
 // other test passes by luck; here the library stops the program at its first
 // use. No GoogleTest: a prebuilt one cannot be linked with a checked library.
 
-#include "debug_runtime.hpp"
+#include "no_error_dialogs.hpp"
 #include "list.hpp"
 #include "removal_cases.hpp"
 

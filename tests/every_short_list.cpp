@@ -7,7 +7,7 @@
 // library checking its iterators, and a prebuilt GoogleTest cannot be linked
 // with that.
 
-#include "debug_runtime.hpp"
+#include "no_error_dialogs.hpp"
 #include "list.hpp"
 
 #include <array>

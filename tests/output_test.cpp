@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's whole output and exit status, checked on every platform.
 
-#include "program.hpp"
+#include "run_program.hpp"
 
 #include <gtest/gtest.h>
 

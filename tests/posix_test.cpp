@@ -2,7 +2,7 @@
 // What the program does with the arguments, environment and standard output
 // that a POSIX system can hand it.
 
-#include "posix_program.hpp"
+#include "run_program_posix.hpp"
 
 #include "case_name.hpp"
 

@@ -3,7 +3,7 @@
 // for another processor, its standard output and error going into files of
 // their own.
 
-#include "posix_program.hpp"
+#include "run_program_posix.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

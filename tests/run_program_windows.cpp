@@ -2,7 +2,7 @@
 // Starts the program with CreateProcess, its standard output and error going
 // into files of their own.
 
-#include "program.hpp"
+#include "run_program.hpp"
 
 #ifndef NOMINMAX
 #define NOMINMAX

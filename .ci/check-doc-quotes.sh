@@ -5,12 +5,12 @@
 #     its comments, and the line Try it breaks is the walk's erase, its result
 #     dropped;
 #   - the README's step table is what the walk itself prints through a
-#     tracing element (remove-zeros-step-table, built here in BUILD_DIR);
+#     tracing element (.ci/step_table.cpp, built here in BUILD_DIR);
 #   - with --wrong-walks FILE, the table in doc/wrong-walks.md is the table
-#     that tests/wrong-walks.sh printed into FILE, spacing inside cells aside.
+#     that .ci/plant-wrong-walks.sh printed into FILE, spacing inside cells aside.
 # Not a CTest test: a test of the docs would fail on every planted walk and
 # hide which test of the walk saw it.
-# Usage: tests/check-docs.sh [--wrong-walks FILE] [BUILD_DIR]   (default: out/check-docs)
+# Usage: .ci/check-doc-quotes.sh [--wrong-walks FILE] [BUILD_DIR]   (default: out/check-docs)
 set -euo pipefail
 wrong_walks=""
 if [[ "${1:-}" == --wrong-walks ]]; then
@@ -25,7 +25,7 @@ failed=false
 # Compares what the docs quote with its source, showing the difference.
 compare() { # WHAT QUOTED SOURCE
     if [[ "$2" != "$3" ]]; then
-        echo "check-docs.sh: $1 differs from its source (- quoted, + source):" >&2
+        echo "check-doc-quotes.sh: $1 differs from its source (- quoted, + source):" >&2
         diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") >&2 || true
         failed=true
     fi
@@ -63,15 +63,17 @@ walk=$(awk '
     in_body && /^\}$/ { exit }
     in_body && !/^[ \t]*\/\// { sub(/^    /, ""); print }
 ' src/list.hpp)
-[[ -n "$walk" ]] || { echo "check-docs.sh: found no remove_zeros in src/list.hpp" >&2; exit 1; }
+[[ -n "$walk" ]] || { echo "check-doc-quotes.sh: found no remove_zeros in src/list.hpp" >&2; exit 1; }
 compare "the walk in README.md" "$(block README.md '## Why the walk looks the way it does' cpp)" "$walk"
 
 erase_line=$(grep -m 1 'position = list.erase(position);' src/list.hpp | sed 's/position = //')
 compare "the broken line in README.md's Try it" "$(block README.md '## Try it' cpp)" "$erase_line"
 
-cmake -S . -B "$build" -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" --config Release --target remove-zeros-step-table >/dev/null
-tracer=$(find "$build" -name remove-zeros-step-table -type f -perm -u+x | head -n 1)
+# Built here, with the project's warnings as errors: nothing else uses it.
+mkdir -p "$build"
+tracer=$build/step-table
+"${CXX:-c++}" -std=c++20 -O1 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror \
+    -I src -I tests -o "$tracer" .ci/step_table.cpp
 header='| step | `position` | element there | the loop | the list after it |'
 compare "the step table in README.md" "$(table README.md "$header")" \
     "$(table <("$tracer") "$header")"
@@ -85,4 +87,4 @@ fi
 if $failed; then
     exit 1
 fi
-echo "check-docs.sh: the walk, the broken line and the tables quoted are their sources'"
+echo "check-doc-quotes.sh: the walk, the broken line and the tables quoted are their sources'"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs a command and checks that it succeeds and writes exactly the program's
-# two lines (tests/expected-output.txt) on standard output; with --crlf, with
+# two lines (.ci/expected-output.txt) on standard output; with --crlf, with
 # each line feed as CR LF, as a Windows program writes them in text mode.
-# Usage: tests/check-output.sh [--crlf] COMMAND [ARGUMENT...]
+# Usage: .ci/check-output.sh [--crlf] COMMAND [ARGUMENT...]
 set -euo pipefail
 expected_file="$(dirname "${BASH_SOURCE[0]}")/expected-output.txt"
 crlf=false

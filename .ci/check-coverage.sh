@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Reports the line coverage of src/ from the coverage preset's build, and fails
 # below 100% or when a file of src/ is missing from the report.
-# Usage: tests/coverage.sh [BUILD_DIR]   (default: out/coverage, after
+# Usage: .ci/check-coverage.sh [BUILD_DIR]   (default: out/coverage, after
 #        `cmake --workflow --preset coverage`)
 set -euo pipefail
 build=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/coverage}")
@@ -15,5 +15,5 @@ report=$(gcovr --root . --filter 'src/' --exclude-throw-branches --fail-under-li
     --print-summary "$build")
 printf '%s\n' "$report"
 for file in $(git ls-files 'src/*.cpp' 'src/*.hpp'); do
-    grep -q "^$file " <<<"$report" || { echo "coverage.sh: $file is missing from the report" >&2; exit 1; }
+    grep -q "^$file " <<<"$report" || { echo "check-coverage.sh: $file is missing from the report" >&2; exit 1; }
 done

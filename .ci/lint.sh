@@ -3,7 +3,7 @@
 # The static checks, with every finding an error: clang-tidy (.clang-tidy) and
 # cppcheck over the sources, clang-format (.clang-format), and the licence line
 # of every source and script.
-# Usage: tests/lint.sh   (after the clang and dynamic workflows, whose
+# Usage: .ci/lint.sh   (after the clang and dynamic workflows, whose
 #        compile_commands.json the first two read)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -11,6 +11,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 echo "== clang-tidy"
 git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v '_windows\.cpp$' |
     xargs -P "$(nproc)" -n 1 clang-tidy -p out/clang --quiet --warnings-as-errors='*'
+# The step-table tracer is built by its script alone, so it has no entry there.
+clang-tidy --quiet --warnings-as-errors='*' .ci/step_table.cpp -- -std=c++20 -I src -I tests
 
 echo "== cppcheck"
 # GoogleTest's parameterised cases read their struct members through macros

@@ -19,7 +19,7 @@
 # the end of it. With --require-checking it also fails where the checked walk
 # is skipped: for CI, on a host whose standard library is known to check
 # iterators.
-# Usage: tests/wrong-walks.sh [--require-checking] [WORK_DIR]   (default: out/wrong-walks)
+# Usage: .ci/plant-wrong-walks.sh [--require-checking] [WORK_DIR]   (default: out/wrong-walks)
 set -euo pipefail
 require_checking=false
 if [[ "${1:-}" == --require-checking ]]; then
@@ -29,7 +29,7 @@ fi
 # A directory given is the caller's; the default is in the source tree.
 work=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/wrong-walks}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-test_command=$(tests/readme-command.sh Test)
+test_command=$(.ci/print-readme-command.sh Test)
 
 names=()
 bodies=()
@@ -142,7 +142,7 @@ plant "std::erase(list, 0) in place of the walk" --sound <<'EOF'
 EOF
 
 # The sources as git has them, once; each plant starts from this list.hpp.
-tests/copy-sources.sh "$work/tree"
+.ci/copy-tracked-files.sh "$work/tree"
 pristine=$(cat src/list.hpp)
 
 # Writes list.hpp with BODY as the walk, and what the plants use included.
@@ -153,10 +153,10 @@ write_plant() { # BODY
         !replacing { print }
         /^template <.*> void remove_zeros\(/ { getline; print; replacing = 1 }
         END { exit !planted }
-    ' <<<"$pristine" >"$work/tree/src/list.hpp" || { echo "wrong-walks.sh: found no remove_zeros to plant in" >&2; exit 1; }
+    ' <<<"$pristine" >"$work/tree/src/list.hpp" || { echo "plant-wrong-walks.sh: found no remove_zeros to plant in" >&2; exit 1; }
 }
 
-expected=$(cat tests/expected-output.txt && printf x)
+expected=$(cat .ci/expected-output.txt && printf x)
 expected=${expected%x}
 
 # What a program writes, in a few words. From a walk that misuses an
@@ -239,7 +239,7 @@ for i in "${!names[@]}"; do
             # Only a test that fails counts, not a preset that would not build.
             grep -q '^The following tests FAILED:' "$preset_log" ||
                 grep -q '100% tests passed' "$preset_log" ||
-                { echo "wrong-walks.sh: the $preset preset did not run its tests; see $preset_log" >&2; exit 1; }
+                { echo "plant-wrong-walks.sh: the $preset preset did not run its tests; see $preset_log" >&2; exit 1; }
             if grep -q '^The following tests FAILED:' "$preset_log"; then
                 others="none; \`$preset\` fails"
                 caught=true
@@ -250,7 +250,7 @@ for i in "${!names[@]}"; do
     elif grep -q '^The following tests FAILED:' "$log"; then
         others=$(failed_others "$log")
     else
-        echo "wrong-walks.sh: the plant '$name' did not build; see $log" >&2
+        echo "plant-wrong-walks.sh: the plant '$name' did not build; see $log" >&2
         exit 1
     fi
 
@@ -275,6 +275,6 @@ done
 printf '%s\n' "$pristine" >"$work/tree/src/list.hpp"
 
 if ((${#escaped[@]} > 0)); then
-    printf 'wrong-walks.sh: %s\n' "${escaped[@]}" >&2
+    printf 'plant-wrong-walks.sh: %s\n' "${escaped[@]}" >&2
     exit 1
 fi

@@ -3,7 +3,7 @@
 
 // What only a POSIX system lets a test choose about the program's run.
 
-#include "program.hpp"
+#include "run_program.hpp"
 
 #include <string>
 #include <vector>

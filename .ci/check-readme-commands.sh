@@ -2,39 +2,39 @@
 # SPDX-License-Identifier: MIT
 # Runs the README's Run and Test commands word for word, as a user would from
 # a fresh clone, with each kind of generator, and checks the program's bytes.
-# The sources are what git tracks (tests/copy-sources.sh), so that a file
+# The sources are what git tracks (.ci/copy-tracked-files.sh), so that a file
 # never added fails here too. Warnings are made errors (CXXFLAGS is
 # read only when a build directory is first configured). Each --require TEST
-# fails the run unless CTest reports TEST as passed: a test skipped for want
-# of a tool or a library mode is no failure to ctest, but it is to a host
-# that has them, as CI's has. A host without cppcheck, say, leaves it out.
-# Usage: tests/run-readme-commands.sh [--require TEST]... [WORK_DIR]
+# fails the run unless CTest reports TEST as passed (.ci/require-passed.sh),
+# on a host that has what it needs, as CI's has. A host without cppcheck,
+# say, leaves it out.
+# Usage: .ci/check-readme-commands.sh [--require TEST]... [WORK_DIR]
 #        (WORK_DIR defaults to out/readme-commands)
 set -euo pipefail
 required=()
 while [[ "${1:-}" == --require ]]; do
-    (($# >= 2)) || { echo "run-readme-commands.sh: --require needs a test's name" >&2; exit 2; }
+    (($# >= 2)) || { echo "check-readme-commands.sh: --require needs a test's name" >&2; exit 2; }
     required+=("$2")
     shift 2
 done
 die() {
-    echo "run-readme-commands.sh: $*" >&2
+    echo "check-readme-commands.sh: $*" >&2
     exit 1
 }
 # A directory given is the caller's; the default is in the source tree.
 work=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/readme-commands}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-run_command=$(tests/readme-command.sh Run)
-test_command=$(tests/readme-command.sh Test)
+run_command=$(.ci/print-readme-command.sh Run)
+test_command=$(.ci/print-readme-command.sh Test)
 
 rm -rf "$work"
-tests/copy-sources.sh "$work"
+.ci/copy-tracked-files.sh "$work"
 
 for generator in "Unix Makefiles" "Ninja" "Ninja Multi-Config"; do
     printf '\n== README: run (%s)\n' "$generator"
     rm -rf "$work/build"
     (cd "$work" && CMAKE_GENERATOR="$generator" CXXFLAGS=-Werror bash -c "$run_command")
-    tests/check-output.sh "$work/build/remove-zeros"
+    .ci/check-output.sh "$work/build/remove-zeros"
 
     printf '\n== README: test (%s)\n' "$generator"
     rm -rf "$work/build"
@@ -47,9 +47,8 @@ for generator in "Unix Makefiles" "Ninja" "Ninja Multi-Config"; do
         fi
         die "the README's test command failed ($generator)"
     fi
-    for name in "${required[@]}"; do
-        # CTest's line for a test that ran and passed: "Test #N: NAME .... Passed".
-        grep -Eq "Test +#[0-9]+: ${name} \.* *Passed" "$log" ||
-            die "the README's test command did not pass $name ($generator): it was skipped or not run"
-    done
+    if ((${#required[@]} > 0)); then
+        .ci/require-passed.sh "$work/build" Release "${required[@]}" >/dev/null ||
+            die "the README's test command did not pass what it must ($generator)"
+    fi
 done

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks the links of the README and the pages in doc/ with remark-validate-links
-# (pinned in package-lock.json): every relative link must name a file that is
+# (pinned in .ci/package-lock.json): every relative link must name a file that is
 # there, and every #anchor a heading, in the same page or another. A broken
 # link fails the check, and is named with its file and line.
 # With --installed DIR it checks an installed copy instead (DIR/README.md and
 # DIR/doc/*.md), where only the pages and pictures are: there only links to
 # those must resolve.
-# Usage: tests/check-links.sh [--installed DOC_DIR]
+# Usage: .ci/check-links.sh [--installed DOC_DIR]
 set -euo pipefail
 sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 root=$sources
@@ -19,12 +19,13 @@ if [[ "${1:-}" == --installed ]]; then
     options+=",skipPathPatterns:['^(?!.*\\\\.(md|svg)(#.*)?\$)']"
 fi
 
+tools=$sources/.ci
 # The locked versions, once; npm ci replaces whatever else is there.
-if [[ ! -x "$sources/node_modules/.bin/remark" ]]; then
-    (cd "$sources" && npm ci --no-audit --no-fund --loglevel=error >&2)
+if [[ ! -x "$tools/node_modules/.bin/remark" ]]; then
+    (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >&2)
 fi
 
-# From the sources, where the plugin is found; the files may be elsewhere.
-cd "$sources"
+# From the tools' folder, where the plugin is found; the files may be elsewhere.
+cd "$tools"
 node_modules/.bin/remark --frail --quiet --no-stdout --no-config \
     --use "remark-validate-links=$options" "$root/README.md" "$root"/doc/*.md
