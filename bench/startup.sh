@@ -11,16 +11,17 @@
 # start-up walks every variable, so all counts grow with it and the ratios
 # move; the last line says how large the environment was.
 #
-# With --check it also fails, judging no time, unless the default build is
-# what the README promises: the same executable as an explicit Release build,
-# static wherever this toolchain can link a static C++ program, and then
-# within 3 times the floor's instructions.
-# Usage: bench/startup.sh [--check] [WORK_DIR]   (default: out/bench)
+# It builds the default and the dynamic program in WORK_DIR, or measures the
+# ones in two build directories of the README's Run command given with --use
+# (the second configured with -DREMOVE_ZEROS_STATIC=OFF). That the default
+# build is what the README promises is .ci/check-default-build.sh's to judge.
+# Usage: bench/startup.sh [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]   (default: out/bench)
 set -euo pipefail
-check=false
-if [[ "${1:-}" == --check ]]; then
-    check=true
-    shift
+builds=()
+if [[ "${1:-}" == --use ]]; then
+    (($# >= 3)) || { echo "usage: $0 [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]" >&2; exit 2; }
+    builds=("$(realpath "$2")" "$(realpath "$3")")
+    shift 3
 fi
 # A directory given is the caller's; the default is in the source tree.
 work=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/bench}")
@@ -38,8 +39,14 @@ build() { # DIR [CMAKE_OPTION...]
     cmake --build "$dir" --config Release >/dev/null
 }
 
-build "$work/default"
-build "$work/dynamic" -DREMOVE_ZEROS_STATIC=OFF
+if ((${#builds[@]} == 0)); then
+    build "$work/default"
+    build "$work/dynamic" -DREMOVE_ZEROS_STATIC=OFF
+    builds=("$work/default" "$work/dynamic")
+fi
+default=${builds[0]}/remove-zeros
+dynamic=${builds[1]}/remove-zeros
+mkdir -p "$work"
 cc -O2 -static -o "$work/floor" bench/startup_floor.c
 
 instructions() {
@@ -58,7 +65,7 @@ floor_instructions=$(instructions "$work/floor")
 
 # All three side by side, so that a busy machine slows them alike.
 hyperfine -N --warmup 100 --runs 1000 --style none --export-json "$work/wall.json" \
-    "$work/default/remove-zeros" "$work/dynamic/remove-zeros" "$work/floor" >/dev/null
+    "$default" "$dynamic" "$work/floor" >/dev/null
 wall_seconds() { # BINARY
     jq -r --arg command "$1" '.results[] | select(.command == $command) | .mean' "$work/wall.json"
 }
@@ -77,31 +84,11 @@ row() { # LABEL BINARY
         printf "| %s | %d | %.2f× | %.0f µs | %.2f MiB | %.0f KiB |\n", label, count, count / floor, wall * 1e6, rss / 1024, size / 1024
     }'
 }
-row "default (static)" "$work/default/remove-zeros"
-row "dynamic (-DREMOVE_ZEROS_STATIC=OFF)" "$work/dynamic/remove-zeros"
+row "default (static)" "$default"
+row "dynamic (-DREMOVE_ZEROS_STATIC=OFF)" "$dynamic"
 row "floor (bench/startup_floor.c)" "$work/floor"
-awk -v program="$(wall_seconds "$work/default/remove-zeros")" -v floor="$(wall_seconds "$work/floor")" 'BEGIN {
+awk -v program="$(wall_seconds "$default")" -v floor="$(wall_seconds "$work/floor")" 'BEGIN {
     printf "\nwall time, default program against the floor: %.2f×\n", program / floor
 }'
 printf '\nMeasured with %d environment variables (%d bytes).\n' "$(env | wc -l)" "$(env | wc -c)"
 
-$check || exit 0
-fail() {
-    echo "startup.sh: $*" >&2
-    exit 1
-}
-default=$work/default/remove-zeros
-build "$work/release" -DCMAKE_BUILD_TYPE=Release -DREMOVE_ZEROS_STATIC=ON
-cmp -s "$default" "$work/release/remove-zeros" ||
-    fail "the default build differs from -DCMAKE_BUILD_TYPE=Release -DREMOVE_ZEROS_STATIC=ON"
-# Asked of the compiler itself: the project's own test link is what is being checked.
-compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/default/CMakeCache.txt")
-if printf '#include <iostream>\nint main() { std::cout << 1; }\n' |
-    "$compiler" -static -x c++ -o "$work/static-probe" - 2>/dev/null; then
-    headers=$(readelf -l "$default")
-    [[ "$headers" != *INTERP* ]] || fail "$compiler links a static C++ program, but the default build is dynamic"
-    ratio=$(awk -v count="$(instructions "$default")" -v floor="$floor_instructions" 'BEGIN { printf "%.2f", count / floor }')
-    awk -v ratio="$ratio" 'BEGIN { exit !(ratio <= 3) }' ||
-        fail "the default build starts with ${ratio}× the floor's instructions, above 3×"
-fi
-echo "startup.sh: the default build is the static Release build it should be"
