@@ -211,13 +211,24 @@ if [[ "$(uname -s)" == Linux && -d /usr/src/googletest ]]; then
     command -v clang++-14 >/dev/null && checked_presets+=(libcxx-checked)
 fi
 
-# The Debug build, whose program carries the library's iterator checking.
-debug_configure() { cmake -S "$work/tree" -B "$work/debug" -DCMAKE_BUILD_TYPE=Debug >/dev/null; }
-debug_program() {
-    cmake --build "$work/debug" --config Debug --target remove-zeros >/dev/null
-    find "$work/debug" -name remove-zeros -type f -perm -u+x | head -n 1
+# The generator changes nothing the table says, and Ninja rebuilds soonest.
+if command -v ninja >/dev/null; then
+    export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+fi
+
+# The Debug build, whose program carries the library's iterator checking. It
+# is built beside the test command, which leaves a core idle while it links
+# and runs the tests.
+cmake -S "$work/tree" -B "$work/debug" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+debug_pid=""
+build_debug_program() { # LOG
+    cmake --build "$work/debug" --config Debug --target remove-zeros >"$1" 2>&1 &
+    debug_pid=$!
 }
-debug_configure
+# Waited for here, not in a subshell, whose children it is not.
+wait_for_debug_program() { # LOG
+    wait "$debug_pid" || { echo "plant-wrong-walks.sh: the Debug program did not build; see $1" >&2; exit 1; }
+}
 
 printf '| wrong walk | the plain program | other tests that fail | the checked walk | cppcheck | the Debug program |\n'
 printf '|---|---|---|---|---|---|\n'
@@ -227,6 +238,7 @@ for i in "${!names[@]}"; do
     is_sound=${sound[$i]}
     write_plant "${bodies[$i]}"
     log="$work/plant-$i.log"
+    build_debug_program "$work/plant-$i-debug.log"
     if (cd "$work/tree" && timeout 600 bash -c "$test_command") >"$log" 2>&1; then
         others="none"
         caught=false
@@ -255,7 +267,8 @@ for i in "${!names[@]}"; do
     fi
 
     checked_walk=$(verdict "$log" remove-zeros-checked-walk)
-    debug_binary=$(debug_program)
+    wait_for_debug_program "$work/plant-$i-debug.log"
+    debug_binary=$(find "$work/debug" -name remove-zeros -type f -perm -u+x | head -n 1)
     debug=$(outcome "$debug_binary" "$is_sound")
     # Where the library can check iterators, neither the checked walk nor the
     # Debug program may miss a walk that misuses one, and a sound walk must
