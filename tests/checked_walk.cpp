@@ -4,8 +4,8 @@
 // other test passes by luck; here the library stops the program at its first
 // use. No GoogleTest: a prebuilt one cannot be linked with a checked library.
 
-#include "no_error_dialogs.hpp"
 #include "list.hpp"
+#include "no_error_dialogs.hpp"
 #include "removal_cases.hpp"
 
 #include <cstddef>

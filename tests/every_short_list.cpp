@@ -7,8 +7,8 @@
 // library checking its iterators, and a prebuilt GoogleTest cannot be linked
 // with that.
 
-#include "no_error_dialogs.hpp"
 #include "list.hpp"
+#include "no_error_dialogs.hpp"
 
 #include <array>
 #include <cstddef>
