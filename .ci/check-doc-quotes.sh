@@ -76,6 +76,10 @@ compare "the line README.md's Try it replaces" "$(block README.md '## Try it' cp
 
 # A whole line of the benchmark, its indent taken off; nothing where it has none.
 right_tool=$(block README.md '## Where the walk is the right tool' cpp)
+[[ -n "$right_tool" ]] || {
+    echo "check-doc-quotes.sh: README.md's Where the walk is the right tool quotes no code" >&2
+    failed=true
+}
 compare "the code in README.md's Where the walk is the right tool" "$right_tool" \
     "$(grep -m 1 -x -F -e "    $right_tool" bench/walk_cost.cpp | sed 's/^ *//' || true)"
 
