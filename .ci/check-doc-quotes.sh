@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Checks that what the docs quote is what it quotes:
 #   - the walk in the README is the body of remove_zeros in src/list.hpp, less
-#     its comments, and the line Try it breaks is the walk's erase, its result
-#     dropped;
+#     its comments; Try it's broken line is the walk's erase, its result
+#     dropped, and the line it replaces is the walk's own;
+#   - the code in the README's "Where the walk is the right tool" is a line of
+#     bench/walk_cost.cpp, which CI builds and runs;
 #   - the README's step table is what the walk itself prints through a
 #     tracing element (.ci/step_table.cpp, built here in BUILD_DIR);
 #   - with --wrong-walks FILE, the table in doc/wrong-walks.md is the table
@@ -31,14 +33,15 @@ compare() { # WHAT QUOTED SOURCE
     fi
 }
 
-# The first block of LANGUAGE under HEADING in a Markdown file.
-block() { # FILE HEADING LANGUAGE
-    awk -v heading="$2" -v fence="\`\`\`$3" '
+# The Nth block (by default the first) of LANGUAGE under HEADING in a
+# Markdown file.
+block() { # FILE HEADING LANGUAGE [N]
+    awk -v heading="$2" -v fence="\`\`\`$3" -v wanted="${4:-1}" '
         $0 == heading { in_section = 1; next }
         in_section && /^## / { exit }
-        in_section && $0 == fence { in_block = 1; next }
-        in_block && /^```$/ { exit }
-        in_block { print }
+        in_section && !in_block && $0 == fence { in_block = 1; count++; next }
+        in_block && /^```$/ { if (count == wanted) exit; in_block = 0; next }
+        in_block && count == wanted { print }
     ' "$1"
 }
 
@@ -66,8 +69,19 @@ walk=$(awk '
 [[ -n "$walk" ]] || { echo "check-doc-quotes.sh: found no remove_zeros in src/list.hpp" >&2; exit 1; }
 compare "the walk in README.md" "$(block README.md '## Why the walk looks the way it does' cpp)" "$walk"
 
-erase_line=$(grep -m 1 'position = list.erase(position);' src/list.hpp | sed 's/position = //')
-compare "the broken line in README.md's Try it" "$(block README.md '## Try it' cpp)" "$erase_line"
+walk_erase=$(grep -m 1 'position = list.erase(position);' src/list.hpp)
+compare "the broken line in README.md's Try it" "$(block README.md '## Try it' cpp)" \
+    "${walk_erase/position = /}"
+compare "the line README.md's Try it replaces" "$(block README.md '## Try it' cpp 2)" "$walk_erase"
+
+# A whole line of the benchmark, its indent taken off; nothing where it has none.
+right_tool=$(block README.md '## Where the walk is the right tool' cpp)
+[[ -n "$right_tool" ]] || {
+    echo "check-doc-quotes.sh: README.md's Where the walk is the right tool quotes no code" >&2
+    failed=true
+}
+compare "the code in README.md's Where the walk is the right tool" "$right_tool" \
+    "$(grep -m 1 -x -F -e "    $right_tool" bench/walk_cost.cpp | sed 's/^ *//' || true)"
 
 # Built here, with the project's warnings as errors: nothing else uses it.
 mkdir -p "$build"
@@ -87,4 +101,4 @@ fi
 if $failed; then
     exit 1
 fi
-echo "check-doc-quotes.sh: the walk, the broken line and the tables quoted are their sources'"
+echo "check-doc-quotes.sh: the walk, the lines and the tables quoted are their sources'"

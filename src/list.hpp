@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <iostream>
-#include <utility>
 #include <vector>
 
 // Writes the list as one line, opened by a line break and a two-space indent.
@@ -22,14 +20,10 @@ inline void show(const std::vector<std::int32_t>& list)
     std::cout << '\n';
 }
 
-// An element the walk can test for zero.
-template <class Element>
-concept ComparableWithZero = std::convertible_to<decltype(std::declval<const Element&>() == 0), bool>;
-
 // Removes every zero in a single walk, keeping the order of the rest. A
 // template, though the program walks only std::int32_t, so that tests can walk
 // elements that count how often each is looked at and moved.
-template <ComparableWithZero Element> void remove_zeros(std::vector<Element>& list)
+template <class Element> void remove_zeros(std::vector<Element>& list)
 {
     auto position = list.begin();
     while (position != list.end()) {

@@ -30,7 +30,7 @@ int flush_output()
 
 } // namespace
 
-int main(int /*argc*/, char* /*argv*/[], char* /*envp*/[])
+int main()
 {
     std::vector<std::int32_t> list{5, 1, 0, -1, 0, 3, 0, 0, -4, 0};
     show(list);
