@@ -9,7 +9,8 @@
 #   - the README's step table is what the walk itself prints through a
 #     tracing element (.ci/step_table.cpp, built here in BUILD_DIR);
 #   - with --wrong-walks FILE, the table in doc/wrong-walks.md is the table
-#     that .ci/plant-wrong-walks.sh printed into FILE, spacing inside cells aside.
+#     that .ci/plant-wrong-walks.sh printed into FILE, spacing inside cells aside;
+#   - doc/development.md's check map names every script and preset .ci/run calls.
 # Not a CTest test: a test of the docs would fail on every planted walk and
 # hide which test of the walk saw it.
 # Usage: .ci/check-doc-quotes.sh [--wrong-walks FILE] [BUILD_DIR]   (default: out/check-docs)
@@ -97,6 +98,17 @@ if [[ -n "$wrong_walks" ]]; then
     compare "the table in doc/wrong-walks.md" "$(table doc/wrong-walks.md "$header")" \
         "$(table "$wrong_walks" "$header")"
 fi
+
+# Every script and preset .ci/run calls as a step has its row in the check
+# map; the two it uses itself, to read the README and to run the steps, none.
+map=$(awk '/^## The check map$/ { in_map = 1; next } in_map && /^## / { exit } in_map && /^\|/' doc/development.md)
+scripts=$(grep -oE '(\.ci|packaging|bench)/[a-z-]+\.sh' .ci/run | grep -vxE '\.ci/(print-readme-command|step)\.sh' |
+    sort -u | xargs -n 1 basename)
+presets=$(sed -n 's/^for preset in \(.*\); do$/\1/p' .ci/run)
+for check in $scripts $presets; do
+    grep -qE "(\`|/)$check\`" <<<"$map" ||
+        { echo "check-doc-quotes.sh: doc/development.md's check map has no row for $check, which .ci/run calls" >&2; failed=true; }
+done
 
 if $failed; then
     exit 1
