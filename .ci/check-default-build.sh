@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Fails unless the README's build, made without options, is what the README
-# promises: the same executable as an explicit static Release build; static,
+# Fails unless the README's build, made without options, is what
+# doc/building.md's options promise: the same executable as an explicit static Release build; static,
 # wherever this toolchain links a static C++ program; and then starting
 # within 3 times the instructions of the floor, a static C program that only
 # writes the same bytes (bench/startup_floor.c). Every test passes on a build

@@ -109,6 +109,12 @@ for check in $scripts $presets; do
     grep -qE "(\`|/)$check\`" <<<"$map" ||
         { echo "check-doc-quotes.sh: doc/development.md's check map has no row for $check, which .ci/run calls" >&2; failed=true; }
 done
+# And the first thing each row names is something .ci/run calls, so that no
+# row outlives its step.
+while IFS= read -r first; do
+    grep -qF -- "$first" .ci/run ||
+        { echo "check-doc-quotes.sh: doc/development.md's check map has a row for $first, which .ci/run does not call" >&2; failed=true; }
+done < <(awk -F'|' 'NR > 2 { if (match($2, /`[^`]+`/)) print substr($2, RSTART + 1, RLENGTH - 2) }' <<<"$map")
 
 if $failed; then
     exit 1

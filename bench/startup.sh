@@ -14,7 +14,7 @@
 # It builds the default and the dynamic program in WORK_DIR, or measures the
 # ones in two build directories of the README's Run command given with --use
 # (the second configured with -DREMOVE_ZEROS_STATIC=OFF). That the default
-# build is what the README promises is .ci/check-default-build.sh's to judge.
+# build is what doc/building.md promises is .ci/check-default-build.sh's to judge.
 # Usage: bench/startup.sh [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]   (default: out/bench)
 set -euo pipefail
 builds=()
