@@ -38,11 +38,53 @@ step() {
         fi
     fi
 }
+
+# in_background LOG FUNCTION: runs the steps FUNCTION calls beside the steps
+# that follow it, its output held in LOG until join_background prints it, so
+# that the two never interleave. Each build leaves a core idle while it
+# configures, links and runs its tests; two side by side fill that time.
+lane_pid="" lane_log=""
+in_background() {
+    lane_log=$1
+    (
+        lane_pid=""
+        failed_steps=()
+        trap stop_step INT TERM
+        "$2"
+        printf '%s\n' "${failed_steps[@]}" >"$lane_log.failed"
+    ) >"$lane_log" 2>&1 &
+    lane_pid=$!
+}
+# Waits for the steps in the background, prints what they wrote, and counts
+# their failures with the others; without REMOVE_ZEROS_CI_KEEP_GOING, one of
+# them failed, named in what was printed, and so does the run.
+join_background() {
+    local status=0 name
+    wait "$lane_pid" || status=$?
+    lane_pid=""
+    cat "$lane_log"
+    if [[ -f "$lane_log.failed" ]]; then
+        while IFS= read -r name; do
+            [[ -z "$name" ]] || failed_steps+=("$name")
+        done <"$lane_log.failed"
+    fi
+    ((status == 0)) || exit 1
+}
+# Stops the steps in the background, as when the run ends early.
+stop_background() {
+    if [[ -n "$lane_pid" ]]; then
+        kill -TERM "$lane_pid" 2>/dev/null || true
+        wait "$lane_pid" 2>/dev/null || true
+        lane_pid=""
+    fi
+}
+
 stop_step() {
     if [[ -n "$step_pid" ]]; then
         kill -TERM "$step_pid" 2>/dev/null || true
         wait "$step_pid" 2>/dev/null || true
     fi
+    stop_background
     exit 130
 }
 trap stop_step INT TERM
