@@ -48,7 +48,7 @@ for generator in "Unix Makefiles" "Ninja" "Ninja Multi-Config"; do
         die "the README's test command failed ($generator)"
     fi
     if ((${#required[@]} > 0)); then
-        .ci/require-passed.sh "$work/build" Release "${required[@]}" >/dev/null ||
+        .ci/require-passed.sh --log "$log" "${required[@]}" ||
             die "the README's test command did not pass what it must ($generator)"
     fi
 done
