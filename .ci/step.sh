@@ -60,6 +60,7 @@ in_background() {
 # them failed, named in what was printed, and so does the run.
 join_background() {
     local status=0 name
+    printf '\n==== waiting for the steps in the background (at %d s)\n' "$SECONDS"
     wait "$lane_pid" || status=$?
     lane_pid=""
     cat "$lane_log"
