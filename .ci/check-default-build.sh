@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Fails unless the README's build, made without options, is what
-# doc/building.md's options promise: the same executable as an explicit static Release build; static,
-# wherever this toolchain links a static C++ program; and then starting
-# within 3 times the instructions of the floor, a static C program that only
-# writes the same bytes (bench/startup_floor.c). Every test passes on a build
-# that has lost its defaults, so nothing else sees that.
+# doc/building.md's options promise: the same executable as an explicit
+# static Release build; static, wherever this toolchain links a static C++
+# program; and then starting within 3 times the instructions of the floor, a
+# static C program that only writes the same bytes (bench/startup_floor.c).
+# Every test passes on a build that has lost its defaults, so nothing else
+# sees that.
 # Usage: .ci/check-default-build.sh BUILD_DIR [WORK_DIR]
 #        (BUILD_DIR from .ci/make-readme-build.sh; WORK_DIR defaults to out/default-build)
 set -euo pipefail

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Sourced by .ci/run: the step function that runs each check, and what stops
-# a run that is interrupted.
+# Sourced by .ci/run: the step function that runs each check, the pair that
+# runs a sequence of steps in the background and joins it, and what stops a
+# run that is interrupted.
 #
 # With REMOVE_ZEROS_CI_KEEP_GOING=1 every step runs, a failed one or not, and
 # the run ends by naming each that failed: how a planted fault shows which
