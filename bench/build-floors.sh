@@ -7,7 +7,8 @@
 #   WORK_DIR/floor-cout   bench/startup_floor_cout.cpp, one std::cout
 #                         insertion, with CXX (default c++): give the compiler
 #                         of the build measured, whose C++ runtime it starts
-# Both are checked to write exactly those bytes.
+# Both are linked with --gc-sections, as the program is on ELF, so that their
+# sizes compare with its own; and checked to write exactly those bytes.
 # Usage: bench/build-floors.sh WORK_DIR [CXX]
 set -euo pipefail
 (($# >= 1 && $# <= 2)) || { echo "usage: $0 WORK_DIR [CXX]" >&2; exit 2; }
@@ -22,9 +23,9 @@ literal=$(od -A n -v -t x1 tests/expected-output.txt | tr -d ' \n' | sed 's/../\
 read -r -a warnings < <(cmake -P cmake/Warnings.cmake)
 ((${#warnings[@]} > 0)) || { echo "build-floors.sh: cmake -P cmake/Warnings.cmake printed no warnings" >&2; exit 1; }
 
-cc -std=c11 -O2 -static "${warnings[@]}" "-DREMOVE_ZEROS_OUTPUT=\"$literal\"" \
+cc -std=c11 -O2 -static -Wl,--gc-sections "${warnings[@]}" "-DREMOVE_ZEROS_OUTPUT=\"$literal\"" \
     -o "$work/floor-write" bench/startup_floor.c
-"$cxx" -std=c++20 -O2 -static "${warnings[@]}" "-DREMOVE_ZEROS_OUTPUT=\"$literal\"" \
+"$cxx" -std=c++20 -O2 -static -Wl,--gc-sections "${warnings[@]}" "-DREMOVE_ZEROS_OUTPUT=\"$literal\"" \
     -o "$work/floor-cout" bench/startup_floor_cout.cpp
 
 .ci/check-output.sh "$work/floor-write"
