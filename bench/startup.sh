@@ -69,7 +69,7 @@ programs=("$default" "$dynamic" "$cout_floor" "$write_floor")
 .ci/check-output.sh "$dynamic"
 
 mapfile -t counts < <(bench/count-instructions.sh "$work" "${programs[@]}" || echo failed)
-((${#counts[@]} == 4)) && [[ "${counts[3]}" =~ ^[0-9]+$ ]] ||
+[[ "${#counts[@]} ${counts[*]}" =~ ^4( [1-9][0-9]*){4}$ ]] ||
     fail "bench/count-instructions.sh gave no count for each program"
 
 # In hundredths, rounded; an integer, whatever awk the system has.
