@@ -49,9 +49,14 @@ fi
     fail "the default build is a static $elf_type, not EXEC: a position-independent one relocates itself at every start"
 
 bench/build-floors.sh "$work/floors" "$compiler"
-counts=$(bench/count-instructions.sh "$work" "$default" "$work/floors/floor-cout" "$work/floors/floor-write")
-read -r -d '' count cout_floor write_floor <<<"$counts" || true
-[[ -n "$write_floor" ]] || fail "bench/count-instructions.sh gave no three counts: $counts"
+mapfile -t counts < <(bench/count-instructions.sh "$work" "$default" "$work/floors/floor-cout" \
+    "$work/floors/floor-write" || echo failed)
+[[ "${#counts[@]} ${counts[*]}" =~ ^3( [1-9][0-9]*){3}$ ]] ||
+    fail "bench/count-instructions.sh gave no count for each program"
+count=${counts[0]} cout_floor=${counts[1]} write_floor=${counts[2]}
+# The C++ runtime's start-up costs thousands; counts without it are not of these programs.
+((cout_floor > write_floor)) ||
+    fail "the std::cout floor counts $cout_floor instructions, the write(2) floor $write_floor: callgrind is not counting them"
 # In hundredths, rounded.
 ratio() { # COUNT FLOOR
     local hundredths=$(((200 * $1 / $2 + 1) / 2))

@@ -71,6 +71,9 @@ programs=("$default" "$dynamic" "$cout_floor" "$write_floor")
 mapfile -t counts < <(bench/count-instructions.sh "$work" "${programs[@]}" || echo failed)
 [[ "${#counts[@]} ${counts[*]}" =~ ^4( [1-9][0-9]*){4}$ ]] ||
     fail "bench/count-instructions.sh gave no count for each program"
+# The C++ runtime's start-up costs thousands; counts without it are not of these programs.
+((counts[2] > counts[3])) ||
+    fail "the std::cout floor counts ${counts[2]} instructions, the write(2) floor ${counts[3]}: callgrind is not counting them"
 
 # In hundredths, rounded; an integer, whatever awk the system has.
 ratio() { # COUNT FLOOR
