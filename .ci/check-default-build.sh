@@ -38,9 +38,10 @@ printf '#include <iostream>\nint main() { std::cout << 1; }\n' |
         "$(head -c 2000 "$work/static-probe.log")"
 
 # readelf in English, whatever the caller's locale; silent, it proves nothing.
-elf_type=$(LC_ALL=C readelf -h "$default" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
+elf_type=$(LC_ALL=C readelf -h "$default" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p') ||
+    fail "readelf -h failed on $default"
 [[ -n "$elf_type" ]] || fail "readelf -h printed no ELF type for $default"
-headers=$(LC_ALL=C readelf -l -W "$default")
+headers=$(LC_ALL=C readelf -l -W "$default") || fail "readelf -l failed on $default"
 [[ "$headers" == *"Program Headers:"* ]] || fail "readelf -l printed no program headers for $default"
 if grep -q '^ *INTERP ' <<<"$headers"; then
     fail "the default build is dynamically linked: it names a program interpreter"
