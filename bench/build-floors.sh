@@ -20,7 +20,7 @@ mkdir -p "$work"
 # The bytes as one string literal of \x escapes, exact whatever they are.
 literal=$(od -A n -v -t x1 tests/expected-output.txt | tr -d ' \n' | sed 's/../\\x&/g')
 [[ -n "$literal" ]] || { echo "build-floors.sh: tests/expected-output.txt gave no bytes" >&2; exit 1; }
-read -r -a warnings < <(cmake -P cmake/Warnings.cmake)
+read -r -a warnings < <(cmake -P cmake/Warnings.cmake) || true
 ((${#warnings[@]} > 0)) || { echo "build-floors.sh: cmake -P cmake/Warnings.cmake printed no warnings" >&2; exit 1; }
 
 cc -std=c11 -O2 -static -Wl,--gc-sections "${warnings[@]}" "-DREMOVE_ZEROS_OUTPUT=\"$literal\"" \
