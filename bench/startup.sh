@@ -1,34 +1,52 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Measures what one run of remove-zeros costs, against the floor of a static C
-# program that writes the same bytes with one write(2):
-#   instructions  user-space instructions of a whole run, counted by callgrind
-#                 (within a few instructions of the same count on every run)
+# Measures what one run of remove-zeros costs, against two floors that write
+# the same bytes from a static executable (bench/build-floors.sh): one write(2)
+# (bench/startup_floor.c), the least any program can do, and one std::cout
+# insertion (bench/startup_floor_cout.cpp), the least a program that writes
+# with std::cout can do. Every program runs in an empty environment (env -i):
+# glibc's start-up walks every variable, so the caller's would move the counts.
+#
+# The first table is the same on every run with the same executables on the
+# same machine (bench/count-instructions.sh says how):
+#   instructions  user-space instructions of one whole run, counted by callgrind
+#   size          the executable's size on disk
+# The second depends on the machine and how busy it is:
 #   wall          mean wall time of a run, from hyperfine (-N, after a warm-up)
 #   peak RSS      maximum resident set size, from /usr/bin/time (median of 5)
-#   size          the executable's size on disk
-# The binaries run in the caller's environment, as a user's would. glibc's
-# start-up walks every variable, so all counts grow with it and the ratios
-# move; the last line says how large the environment was.
 #
 # It builds the default and the dynamic program in WORK_DIR, or measures the
 # ones in two build directories of the README's Run command given with --use
 # (the second configured with -DREMOVE_ZEROS_STATIC=OFF). That the default
 # build is what doc/building.md promises is .ci/check-default-build.sh's to judge.
-# Usage: bench/startup.sh [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]   (default: out/bench)
+# With --counts-only it prints the first table alone, which a page can show
+# and compare on every run.
+# Usage: bench/startup.sh [--counts-only] [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]
+#        (WORK_DIR defaults to out/bench)
 set -euo pipefail
+usage="usage: $0 [--counts-only] [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]"
+counts_only=false
+if [[ "${1:-}" == --counts-only ]]; then
+    counts_only=true
+    shift
+fi
 builds=()
 if [[ "${1:-}" == --use ]]; then
-    (($# >= 3)) || { echo "usage: $0 [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]" >&2; exit 2; }
+    (($# >= 3)) || { echo "$usage" >&2; exit 2; }
     builds=("$(realpath "$2")" "$(realpath "$3")")
     shift 3
 fi
+(($# <= 1)) || { echo "$usage" >&2; exit 2; }
 # A directory given is the caller's; the default is in the source tree.
 work=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/bench}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+fail() {
+    echo "startup.sh: $*" >&2
+    exit 1
+}
 
 for tool in cmake cc valgrind /usr/bin/time hyperfine jq; do
-    command -v "$tool" >/dev/null || { echo "startup.sh: needs $tool" >&2; exit 1; }
+    command -v "$tool" >/dev/null || fail "needs $tool"
 done
 
 build() { # DIR [CMAKE_OPTION...]
@@ -47,48 +65,79 @@ fi
 default=${builds[0]}/remove-zeros
 dynamic=${builds[1]}/remove-zeros
 mkdir -p "$work"
-cc -O2 -static -o "$work/floor" bench/startup_floor.c
+# The std::cout floor starts the C++ runtime of the program's own compiler.
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "${builds[0]}/CMakeCache.txt")
+[[ -n "$compiler" ]] || fail "${builds[0]}/CMakeCache.txt names no C++ compiler"
+bench/build-floors.sh "$work/floors" "$compiler"
+cout_floor=$work/floors/floor-cout
+write_floor=$work/floors/floor-write
 
-instructions() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
-        sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+labels=("default (static)" "dynamic (-DREMOVE_ZEROS_STATIC=OFF)"
+    "std::cout floor (bench/startup_floor_cout.cpp)" "write(2) floor (bench/startup_floor.c)")
+programs=("$default" "$dynamic" "$cout_floor" "$write_floor")
+.ci/check-output.sh "$default"
+.ci/check-output.sh "$dynamic"
+
+mapfile -t counts < <(bench/count-instructions.sh "$work" "${programs[@]}" || echo failed)
+[[ "${#counts[@]} ${counts[*]}" =~ ^4( [1-9][0-9]*){4}$ ]] ||
+    fail "bench/count-instructions.sh gave no count for each program"
+# The C++ runtime's start-up costs thousands; counts without it are not of these programs.
+((counts[2] > counts[3])) ||
+    fail "the std::cout floor counts ${counts[2]} instructions, the write(2) floor ${counts[3]}: callgrind is not counting them"
+
+# In hundredths, rounded; an integer, whatever awk the system has.
+ratio() { # COUNT FLOOR
+    local hundredths=$(((200 * $1 / $2 + 1) / 2))
+    printf '%d.%02d×' $((hundredths / 100)) $((hundredths % 100))
 }
 
-peak_rss_kib() {
-    local i
+echo "Instructions of one run in an empty environment, and the executable's size:"
+echo
+printf '| program | instructions | vs write(2) floor | vs std::cout floor | size |\n'
+printf '|---|---|---|---|---|\n'
+for i in "${!programs[@]}"; do
+    size=$(stat -c %s "${programs[i]}")
+    printf '| %s | %d | %s | %s | %d KiB |\n' "${labels[i]}" "${counts[i]}" \
+        "$(ratio "${counts[i]}" "${counts[3]}")" "$(ratio "${counts[i]}" "${counts[2]}")" \
+        $(((size + 512) / 1024))
+done
+echo
+echo "Each count is callgrind's, of a copy of the program at a path of 200 characters: it moves by a" \
+    "few dozen instructions with the length of the path, and valgrind adds a few variables to the" \
+    "empty environment."
+
+if $counts_only; then
+    exit 0
+fi
+
+# All four side by side, so that a busy machine slows them alike.
+rm -f "$work/wall.json"
+env -i "$(command -v hyperfine)" -N --warmup 100 --runs 1000 --style none \
+    --export-json "$work/wall.json" "${programs[@]}" >"$work/hyperfine.stdout"
+[[ -s "$work/wall.json" ]] || fail "hyperfine wrote no $work/wall.json"
+peak_rss_kib() { # PROGRAM
+    local i kib=()
     for i in 1 2 3 4 5; do
-        /usr/bin/time -f %M "$1" 2>&1 >/dev/null
-    done | sort -n | sed -n 3p
+        rm -f "$work/time.txt"
+        env -i /usr/bin/time -f %M -o "$work/time.txt" "$1" >"$work/time.stdout"
+        kib+=("$(cat "$work/time.txt" 2>/dev/null || true)")
+        [[ "${kib[-1]}" =~ ^[1-9][0-9]*$ ]] || fail "/usr/bin/time gave no peak RSS for $1"
+    done
+    printf '%s\n' "${kib[@]}" | sort -n | sed -n 3p
 }
 
-floor_instructions=$(instructions "$work/floor")
-
-# All three side by side, so that a busy machine slows them alike.
-hyperfine -N --warmup 100 --runs 1000 --style none --export-json "$work/wall.json" \
-    "$default" "$dynamic" "$work/floor" >/dev/null
-wall_seconds() { # BINARY
-    jq -r --arg command "$1" '.results[] | select(.command == $command) | .mean' "$work/wall.json"
-}
-
-printf '| build | instructions | vs floor | wall | peak RSS | size |\n'
-printf '|---|---|---|---|---|---|\n'
-row() { # LABEL BINARY
-    local label=$1 binary=$2
-    .ci/check-output.sh "$binary"
-    local count wall rss size
-    count=$(instructions "$binary")
-    wall=$(wall_seconds "$binary")
-    rss=$(peak_rss_kib "$binary")
-    size=$(stat -c %s "$binary")
-    awk -v label="$label" -v count="$count" -v floor="$floor_instructions" -v wall="$wall" -v rss="$rss" -v size="$size" 'BEGIN {
-        printf "| %s | %d | %.2f× | %.0f µs | %.2f MiB | %.0f KiB |\n", label, count, count / floor, wall * 1e6, rss / 1024, size / 1024
+echo
+echo "Depending on the machine and how busy it is (wall: the mean of 1000 runs; peak RSS: the median of 5):"
+echo
+printf '| program | wall | peak RSS |\n'
+printf '|---|---|---|\n'
+for i in "${!programs[@]}"; do
+    wall=$(jq -r --arg command "${programs[i]}" \
+        '.results[] | select(.command == $command) | .mean' "$work/wall.json")
+    [[ "$wall" =~ ^[0-9.e-]+$ ]] || fail "hyperfine gave no mean time for ${programs[i]}"
+    rss=$(peak_rss_kib "${programs[i]}")
+    [[ "$rss" =~ ^[1-9][0-9]*$ ]] || fail "/usr/bin/time gave no peak RSS for ${programs[i]}"
+    awk -v label="${labels[i]}" -v wall="$wall" -v rss="$rss" 'BEGIN {
+        printf "| %s | %.0f µs | %.2f MiB |\n", label, wall * 1e6, rss / 1024
     }'
-}
-row "default (static)" "$default"
-row "dynamic (-DREMOVE_ZEROS_STATIC=OFF)" "$dynamic"
-row "floor (bench/startup_floor.c)" "$work/floor"
-awk -v program="$(wall_seconds "$default")" -v floor="$(wall_seconds "$work/floor")" 'BEGIN {
-    printf "\nwall time, default program against the floor: %.2f×\n", program / floor
-}'
-printf '\nMeasured with %d environment variables (%d bytes).\n' "$(env | wc -l)" "$(env | wc -c)"
-
+done

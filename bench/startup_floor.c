@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 /* The least a program can do to produce remove-zeros' output: one write(2) of
  * the same bytes from a static executable, with no C++ runtime to start. The
- * start-up benchmark measures the real program against it. */
+ * start-up benchmark and the default build's check measure the real program
+ * against it. bench/build-floors.sh builds it, with the bytes of
+ * tests/expected-output.txt as REMOVE_ZEROS_OUTPUT. */
 #include <unistd.h>
 
-static const char output[] = "\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n"
-                             "\n  5, 1, -1, 3, -4\n";
+#ifndef REMOVE_ZEROS_OUTPUT
+#error "REMOVE_ZEROS_OUTPUT must be the output's string literal: bench/build-floors.sh gives it"
+#endif
+
+static const char output[] = REMOVE_ZEROS_OUTPUT;
 
 int main(void)
 {

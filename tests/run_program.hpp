@@ -3,17 +3,11 @@
 
 // Runs the built program as a separate process, the way a user would.
 
-#include <string>
-#include <string_view>
+// expected_output: the bytes of tests/expected-output.txt, as a run on this
+// system writes them (made by cmake/ExpectedOutput.cmake).
+#include "expected_output.hpp"
 
-// Text mode turns each line feed into the platform's line ending.
-#ifdef _WIN32
-inline constexpr std::string_view expected_output = "\r\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\r\n"
-                                                    "\r\n  5, 1, -1, 3, -4\r\n";
-#else
-inline constexpr std::string_view expected_output = "\n  5, 1, 0, -1, 0, 3, 0, 0, -4, 0\n"
-                                                    "\n  5, 1, -1, 3, -4\n";
-#endif
+#include <string>
 
 struct Outcome {
     std::string out;
