@@ -18,20 +18,23 @@ foreach(required IN ITEMS REMOVE_ZEROS_SOURCE_DIR WORK_DIR GENERATOR)
     endif()
 endforeach()
 
-# The parent chooses for itself: none of the caller's choices reach it from
-# the environment (CI's README step sets CXXFLAGS=-Werror, say).
+# The parent chooses its flags, build type and generator for itself: the
+# caller's do not reach it from the environment (CI's README step sets
+# CXXFLAGS=-Werror). A toolchain file there stays, as the build that runs
+# this test was made with it (vcpkg's, say).
 foreach(variable IN ITEMS CXXFLAGS CMAKE_BUILD_TYPE CMAKE_CONFIGURATION_TYPES CMAKE_GENERATOR
         CMAKE_GENERATOR_PLATFORM CMAKE_GENERATOR_TOOLSET CMAKE_GENERATOR_INSTANCE
-        CMAKE_EXPORT_COMPILE_COMMANDS CMAKE_COMPILE_WARNING_AS_ERROR)
+        CMAKE_EXPORT_COMPILE_COMMANDS)
     unset(ENV{${variable}})
 endforeach()
 
 set(build ${WORK_DIR}/build)
 file(REMOVE_RECURSE ${WORK_DIR})
 
+# Each failure is named for the configure it was seen after (stage).
 set(failures "")
 macro(fail)
-    string(APPEND failures "\n  " ${ARGN})
+    string(APPEND failures "\n  (${stage}) " ${ARGN})
 endmacro()
 
 # Runs a command; its output is shown only when it fails.
@@ -52,11 +55,11 @@ function(read_report configuration)
         list(TRANSFORM reports REPLACE "^.*/report-(.*)\\.cmake$" "'\\1'")
         list(JOIN reports ", " generated)
         message(FATAL_ERROR "A project that adds remove-zeros with add_subdirectory does not keep its own:\n"
-            "  its build system is generated for the configurations [${generated}], not for '${configuration}'")
+            "  (${stage}) its build system is generated for the configurations [${generated}], not for '${configuration}'")
     endif()
     include(${report})
-    foreach(name IN ITEMS build_type configuration build_testing changed_cache added_cache
-            compile_options warnings_as_errors)
+    foreach(name IN ITEMS build_type configuration build_testing changed_variables added_variables
+            changed_cache added_cache compile_options warnings_as_errors)
         if(NOT DEFINED parent_${name})
             message(FATAL_ERROR "The parent project's report ${report} says nothing of ${name}")
         endif()
@@ -80,7 +83,53 @@ if(CXX_COMPILER)
     list(APPEND configure -D CMAKE_CXX_COMPILER=${CXX_COMPILER})
 endif()
 
+# What the parent keeps after each configure, its report read: the build
+# type it set (BUILD_TYPE, "" for none) and the configuration it is generated
+# for, and all the rest of its own.
+macro(check_kept build_type configuration)
+    if(NOT parent_build_type STREQUAL "${build_type}")
+        fail("CMAKE_BUILD_TYPE is '${parent_build_type}', not '${build_type}' as the parent set it")
+    endif()
+    if(NOT parent_configuration STREQUAL "${configuration}")
+        fail("the build system is generated for '${parent_configuration}', not '${configuration}'")
+    endif()
+    if(NOT parent_build_testing STREQUAL "ON")
+        fail("BUILD_TESTING is '${parent_build_testing}' where the parent's include(CTest) makes it ON")
+    endif()
+    if(parent_changed_variables)
+        list(JOIN parent_changed_variables ", " names)
+        fail("adding remove-zeros changed the parent's variables ${names}")
+    endif()
+    if(parent_added_variables)
+        list(JOIN parent_added_variables ", " names)
+        fail("adding remove-zeros set ${names} in the parent's scope")
+    endif()
+    # New cache entries are remove-zeros' own, or those of the modules it
+    # includes: GNUInstallDirs' install layout, and CMake's record of a
+    # project's version. Its own may change.
+    foreach(list IN ITEMS parent_changed_cache parent_added_cache)
+        list(FILTER ${list} EXCLUDE REGEX "^(REMOVE_ZEROS_|remove-zeros_)")
+    endforeach()
+    list(FILTER parent_added_cache EXCLUDE REGEX "^(CMAKE_INSTALL_|_GNUInstallDirs_|CMAKE_PROJECT_VERSION)")
+    if(parent_changed_cache)
+        list(JOIN parent_changed_cache ", " names)
+        fail("adding remove-zeros changed the parent's cache entries ${names}")
+    endif()
+    if(parent_added_cache)
+        list(JOIN parent_added_cache ", " names)
+        fail("adding remove-zeros put ${names} in the parent's cache")
+    endif()
+    if(NOT parent_compile_options STREQUAL "")
+        list(JOIN parent_compile_options " " options)
+        fail("the parent's program is compiled with options it did not ask for: ${options}")
+    endif()
+    if(parent_warnings_as_errors)
+        fail("the parent's program makes warnings errors (COMPILE_WARNING_AS_ERROR is ${parent_warnings_as_errors})")
+    endif()
+endmacro()
+
 # First as a parent that sets no build type and makes no packages.
+set(stage "no build type")
 run("configuring" ${configure})
 if(MULTI_CONFIG)
     set(configuration Debug)
@@ -88,34 +137,7 @@ else()
     set(configuration "")
 endif()
 read_report("${configuration}")
-if(NOT parent_build_type STREQUAL "")
-    fail("CMAKE_BUILD_TYPE is '${parent_build_type}' in a parent that sets none")
-endif()
-if(NOT parent_configuration STREQUAL configuration)
-    fail("the build system is generated for '${parent_configuration}', not '${configuration}'")
-endif()
-if(NOT parent_build_testing STREQUAL "ON")
-    fail("BUILD_TESTING is '${parent_build_testing}' where the parent's include(CTest) makes it ON")
-endif()
-if(parent_changed_cache)
-    list(JOIN parent_changed_cache ", " names)
-    fail("adding remove-zeros changed the parent's cache entries ${names}")
-endif()
-# New entries are remove-zeros' own, or those of the modules it includes:
-# GNUInstallDirs' install layout, and CMake's record of a project's version.
-list(FILTER parent_added_cache EXCLUDE REGEX
-    "^(REMOVE_ZEROS_|remove-zeros_|CMAKE_INSTALL_|_GNUInstallDirs_|CMAKE_PROJECT_VERSION)")
-if(parent_added_cache)
-    list(JOIN parent_added_cache ", " names)
-    fail("adding remove-zeros put ${names} in the parent's cache")
-endif()
-if(NOT parent_compile_options STREQUAL "")
-    list(JOIN parent_compile_options " " options)
-    fail("the parent's program is compiled with options it did not ask for: ${options}")
-endif()
-if(parent_warnings_as_errors)
-    fail("the parent's program makes warnings errors (COMPILE_WARNING_AS_ERROR is ${parent_warnings_as_errors})")
-endif()
+check_kept("" "${configuration}")
 foreach(file IN ITEMS CPackConfig.cmake CPackSourceConfig.cmake)
     if(EXISTS ${build}/${file})
         fail("remove-zeros made ${file} in a parent that makes no packages")
@@ -141,17 +163,16 @@ run("building its program" ${CMAKE_COMMAND} --build ${build} --target parent-pro
 # Then as a parent that sets Debug (where that is how a build type is
 # chosen) and makes its own packages.
 if(MULTI_CONFIG)
+    set(stage "with packages")
     run("configuring it with packages" ${CMAKE_COMMAND} ${build} -D PARENT_PACKAGES=ON)
+    read_report(Debug)
+    check_kept("" Debug)
 else()
+    set(stage "Debug, with packages")
     run("configuring it as Debug, with packages" ${CMAKE_COMMAND} ${build} -D PARENT_PACKAGES=ON
         -D CMAKE_BUILD_TYPE=Debug)
-endif()
-read_report(Debug)
-if(NOT MULTI_CONFIG AND NOT parent_build_type STREQUAL "Debug")
-    fail("CMAKE_BUILD_TYPE is '${parent_build_type}' in a parent that sets Debug")
-endif()
-if(NOT parent_configuration STREQUAL "Debug")
-    fail("the build system is generated for '${parent_configuration}', not Debug")
+    read_report(Debug)
+    check_kept(Debug Debug)
 endif()
 if(NOT EXISTS ${build}/CPackConfig.cmake)
     fail("the parent's include(CPack) made no CPackConfig.cmake")
