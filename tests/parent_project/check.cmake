@@ -20,11 +20,12 @@ endforeach()
 
 # The parent chooses its flags, build type and generator for itself: the
 # caller's do not reach it from the environment (CI's README step sets
-# CXXFLAGS=-Werror). A toolchain file there stays, as the build that runs
-# this test was made with it (vcpkg's, say).
+# CXXFLAGS=-Werror). Nor does a toolchain file: the parent needs no
+# GoogleTest, and vcpkg's, which finds it on Windows, may add cache entries
+# of its own as the first executable is added.
 foreach(variable IN ITEMS CXXFLAGS CMAKE_BUILD_TYPE CMAKE_CONFIGURATION_TYPES CMAKE_GENERATOR
         CMAKE_GENERATOR_PLATFORM CMAKE_GENERATOR_TOOLSET CMAKE_GENERATOR_INSTANCE
-        CMAKE_EXPORT_COMPILE_COMMANDS)
+        CMAKE_EXPORT_COMPILE_COMMANDS CMAKE_TOOLCHAIN_FILE)
     unset(ENV{${variable}})
 endforeach()
 
