@@ -22,16 +22,29 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
+# Commits every file in DIR as it is, byte for byte: no conversion as the
+# files are added (info/attributes overrides .gitattributes), and none of the
+# caller's settings, signing or hooks.
+commit_as_it_is() {
+    local git=(git -C "$1" -c core.autocrlf=false -c core.hooksPath=/nonexistent -c commit.gpgsign=false
+        -c user.name=remove-zeros-ci -c user.email=ci@remove-zeros.invalid)
+    "${git[@]}" init -q -b main
+    echo '* -text' >"$1/.git/info/attributes"
+    "${git[@]}" add -A
+    "${git[@]}" commit -q -m "The files as they are"
+}
+
+# A file that no rule covers comes out of such a clone with CR LF; where it
+# does not, this git ignores core.autocrlf, and a clone without CR proves nothing.
+mkdir "$staging/control"
+printf 'line\n' >"$staging/control/file.txt"
+commit_as_it_is "$staging/control"
+git clone -q -c core.autocrlf=true "$staging/control" "$staging/control-clone"
+[[ "$(od -An -c "$staging/control-clone/file.txt" | tr -d ' ')" == 'line\r\n' ]] ||
+    die "git clone -c core.autocrlf=true checked out LF as other than CR LF; it cannot show what Git for Windows does"
+
 .ci/copy-tracked-files.sh "$staging/sources"
-# The commit holds the files' bytes as they are: no conversion as they are
-# added (info/attributes overrides .gitattributes), and none of the caller's
-# settings, signing or hooks.
-commit_git=(git -C "$staging/sources" -c core.autocrlf=false -c core.hooksPath=/nonexistent
-    -c commit.gpgsign=false -c user.name=remove-zeros-ci -c user.email=ci@remove-zeros.invalid)
-"${commit_git[@]}" init -q -b main
-echo '* -text' >"$staging/sources/.git/info/attributes"
-"${commit_git[@]}" add -A
-"${commit_git[@]}" commit -q -m "The tracked files of the working tree"
+commit_as_it_is "$staging/sources"
 git clone -q -c core.autocrlf=true "$staging/sources" "$destination"
 
 cd "$destination"
