@@ -2,12 +2,15 @@
 # SPDX-License-Identifier: MIT
 # Runs the README's Run and Test commands word for word, as a user would from
 # a fresh clone, with each kind of generator, and checks the program's bytes.
-# The sources are what git tracks (.ci/copy-tracked-files.sh), so that a file
-# never added fails here too. Warnings are made errors (CXXFLAGS is
-# read only when a build directory is first configured). Each --require TEST
-# fails the run unless CTest reports TEST as passed (.ci/require-passed.sh),
-# on a host that has what it needs, as CI's has. A host without cppcheck,
-# say, leaves it out.
+# The clone is made as Git for Windows makes it, with core.autocrlf=true, of
+# what git tracks as it stands in the working tree (.ci/check-autocrlf-clone.sh,
+# which fails at a carriage return there), so that a file never added fails
+# here too. With .gitattributes' rule its bytes are a plain clone's; the
+# scripts this one runs are the clone's own. Warnings are made errors
+# (CXXFLAGS is read only when a build directory is first configured). Each
+# --require TEST fails the run unless CTest reports TEST as passed
+# (.ci/require-passed.sh), on a host that has what it needs, as CI's has. A
+# host without cppcheck, say, leaves it out.
 # Usage: .ci/check-readme-commands.sh [--require TEST]... [WORK_DIR]
 #        (WORK_DIR defaults to out/readme-commands)
 set -euo pipefail
@@ -24,23 +27,24 @@ die() {
 # A directory given is the caller's; the default is in the source tree.
 work=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/readme-commands}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-run_command=$(.ci/print-readme-command.sh Run)
-test_command=$(.ci/print-readme-command.sh Test)
 
 rm -rf "$work"
-.ci/copy-tracked-files.sh "$work"
+.ci/check-autocrlf-clone.sh "$work"
+cd "$work"
+run_command=$(.ci/print-readme-command.sh Run)
+test_command=$(.ci/print-readme-command.sh Test)
 
 for generator in "Unix Makefiles" "Ninja" "Ninja Multi-Config"; do
     printf '\n== README: run (%s)\n' "$generator"
     rm -rf "$work/build"
-    (cd "$work" && CMAKE_GENERATOR="$generator" CXXFLAGS=-Werror bash -c "$run_command")
+    CMAKE_GENERATOR="$generator" CXXFLAGS=-Werror bash -c "$run_command"
     .ci/check-output.sh "$work/build/remove-zeros"
 
     printf '\n== README: test (%s)\n' "$generator"
     rm -rf "$work/build"
     log="$work/test-command.log"
     # The log is kept outside build/, which each command starts without.
-    if ! (cd "$work" && CMAKE_GENERATOR="$generator" CXXFLAGS=-Werror bash -c "$test_command") 2>&1 |
+    if ! (CMAKE_GENERATOR="$generator" CXXFLAGS=-Werror bash -c "$test_command") 2>&1 |
         tee "$log"; then
         if grep -q '^No tests were found' "$log"; then
             die "the README's test command ran no test ($generator)"
