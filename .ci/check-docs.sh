@@ -80,11 +80,11 @@ failed=false
 # 1. Every block accounted for, and each page's count of txm tests.
 declare -A tests
 counts=$(cd "$pristine" && node "$tools/docs-blocks.mjs" "${pages[@]}") || failed=true
-run=0 produced=0 not_run=0
-while IFS=$'\t' read -r page page_tests page_run page_produced page_not_run; do
+run=0 regions=0 not_run=0
+while IFS=$'\t' read -r page page_tests page_run page_regions page_not_run; do
     [[ -n "$page" ]] || continue
     tests[$page]=$page_tests
-    ((run += page_run, produced += page_produced, not_run += page_not_run)) || true
+    ((run += page_run, regions += page_regions, not_run += page_not_run)) || true
 done <<<"$counts"
 
 # 2. The regions, regenerated in a tree of their own.
@@ -92,7 +92,9 @@ done <<<"$counts"
 export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/regions
 mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
 echo "check-docs.sh: regenerating the regions"
-if ! (cd "$work/regions" && node "$tools/docs-regions.mjs" "${pages[@]}"); then
+regenerated=$(cd "$work/regions" && node "$tools/docs-regions.mjs" "${pages[@]}") || failed=true
+if [[ "$regenerated" != "$regions" ]]; then
+    echo "check-docs.sh: ${regenerated:-no} regions regenerated of the $regions the pages hold" >&2
     failed=true
 fi
 for page in "${pages[@]}"; do
@@ -127,7 +129,7 @@ for page in "${pages[@]}"; do
 done
 rm -rf "$tree"
 
-echo "check-docs.sh: $run blocks run, $not_run not runnable here, $produced produced by a region"
+echo "check-docs.sh: $run blocks run, $not_run not runnable here; $regions regions regenerated"
 if ((run == 0)); then
     echo "check-docs.sh: no block ran: a run that checks nothing" >&2
     failed=true

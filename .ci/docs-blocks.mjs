@@ -6,9 +6,9 @@
 //   - inside a region that .ci/docs-regions.mjs regenerates
 //     (`<!-- docs OUTPUT command="..." -->` ... `<!-- /docs -->`), or
 //   - marked, on the line just before its fence, `<!-- not run here: REASON -->`.
-// Prints, for each page, a line "PAGE TESTS RUN PRODUCED NOT_RUN" (tab-separated:
-// the txm tests the page declares, and its blocks run, produced by a region and
-// not runnable here), and names each block that is none of the three.
+// Prints, for each page, a line "PAGE TESTS RUN REGIONS NOT_RUN" (tab-separated:
+// the txm tests the page declares, its blocks txm runs, its regions, and its
+// blocks not runnable here), and names each block that is none of the three.
 // Usage: node .ci/docs-blocks.mjs PAGE...
 import { readFileSync } from 'node:fs';
 import { unified } from 'unified';
@@ -29,7 +29,7 @@ const fail = (page, node, why) => {
 for (const page of process.argv.slice(2)) {
     const tree = unified().use(remarkParse).parse(readFileSync(page, 'utf8'));
     const names = new Set();
-    let run = 0, produced = 0, notRun = 0;
+    let run = 0, regions = 0, notRun = 0;
 
     const walk = (parent) => {
         let inRegion = false;
@@ -48,6 +48,7 @@ for (const page of process.argv.slice(2)) {
                             fail(page, node, 'a region must start at the line\'s start, not indented');
                         }
                         inRegion = true;
+                        regions++;
                     } else if (regionClose.test(text)) {
                         inRegion = false;
                     }
@@ -56,7 +57,7 @@ for (const page of process.argv.slice(2)) {
             if (node.type === 'code') {
                 const before = previous?.type === 'html' ? comments(previous.value).at(-1) ?? '' : '';
                 if (inRegion) {
-                    produced++;
+                    // Its command's output, compared when regenerated.
                 } else if (txmAnnotation.test(before)) {
                     run++;
                 } else if (notRunHere.test(before) &&
@@ -72,6 +73,6 @@ for (const page of process.argv.slice(2)) {
         }
     };
     walk(tree);
-    console.log([page, names.size, run, produced, notRun].join('\t'));
+    console.log([page, names.size, run, regions, notRun].join('\t'));
 }
 process.exit(failed ? 1 : 0);

@@ -9,11 +9,14 @@
 // A region also fits in a line of prose, its output then a single line. A
 // command that fails or prints nothing fails the run: an empty region would
 // check nothing.
+// Prints how many regions it regenerated, so that a caller can tell a run
+// that found none.
 // Usage: node .ci/docs-regions.mjs PAGE...
 import { spawnSync } from 'node:child_process';
 import { markdownMagic } from 'markdown-magic';
 
 let failed = false;
+let regenerated = 0;
 
 const OUTPUT = ({ options, srcPath }) => {
     const where = `${srcPath}: region "${options.command}"`;
@@ -34,6 +37,7 @@ const OUTPUT = ({ options, srcPath }) => {
         failed = true;
         throw new Error(`${where} printed nothing`);
     }
+    regenerated++;
     // markdown-magic puts the text on lines of its own between the comments;
     // the line break that ends the output is the one before the closing one.
     return run.stdout.replace(/\n$/, '');
@@ -56,4 +60,5 @@ for (const error of result.errors ?? []) {
     console.error(`docs-regions.mjs: ${error.message ?? error}`);
     failed = true;
 }
+console.log(regenerated);
 process.exit(failed ? 1 : 0);
