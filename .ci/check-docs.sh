@@ -11,6 +11,7 @@
 #   3. each page's blocks run through txm, one at a time and in order, in a
 #      fresh copy of the tree of its own, in the order a reader meets the
 #      pages; txm must report as many tests, all passed, as the page declares.
+#      The tree is a git repository of one commit, as a clone is.
 # The commands see REMOVE_ZEROS_DOCS_WORK, an empty directory outside the tree,
 # and REMOVE_ZEROS_WRONG_WALKS, the directory .ci/plant-wrong-walks.sh left
 # (--wrong-walks); without it, the name of a directory that is not there, so
@@ -75,6 +76,17 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$work}
 # txm's diffs stay readable in a log.
 export NO_COLOR=1
 
+# A copy of what git tracks, made a repository of one commit, as a clone is
+# to a reader's git commands (log, diff, checkout); dated as HEAD is.
+head_date=$(git -C "$sources" log -1 --format=%cI)
+fresh_clone() { # DIR
+    "$tools/copy-tracked-files.sh" "$1"
+    git -C "$1" init -q
+    git -C "$1" add -A
+    GIT_AUTHOR_DATE=$head_date GIT_COMMITTER_DATE=$head_date git -C "$1" -c user.name=check-docs \
+        -c user.email=check-docs@example.invalid -c commit.gpgsign=false commit -q -m "what git tracks"
+}
+
 failed=false
 
 # 1. Every block accounted for, and each page's count of txm tests.
@@ -88,7 +100,7 @@ while IFS=$'\t' read -r page page_tests page_run page_regions page_not_run; do
 done <<<"$counts"
 
 # 2. The regions, regenerated in a tree of their own.
-"$tools/copy-tracked-files.sh" "$work/regions"
+fresh_clone "$work/regions"
 export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/regions
 mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
 echo "check-docs.sh: regenerating the regions"
@@ -110,7 +122,7 @@ for page in "${pages[@]}"; do
     expected=${tests[$page]:-0}
     ((expected > 0)) || continue
     rm -rf "$tree"
-    "$tools/copy-tracked-files.sh" "$tree"
+    fresh_clone "$tree"
     export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/${page//\//-}
     mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
     log=$work/logs/${page//\//-}.tap
