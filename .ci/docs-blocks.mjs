@@ -47,6 +47,14 @@ for (const page of process.argv.slice(2)) {
                         if (node.position.start.column !== 1 && parent.type !== 'paragraph') {
                             fail(page, node, 'a region must start at the line\'s start, not indented');
                         }
+                        // A comment that starts a line ends the paragraph
+                        // above it: a region meant to stand in a sentence
+                        // would split it.
+                        if (parent.type !== 'paragraph' && previous?.type === 'paragraph' &&
+                            previous.position.end.line === node.position.start.line - 1) {
+                            fail(page, node, 'a region on the line after prose ends the paragraph: put a blank ' +
+                                 'line before it, or a word before it on its line');
+                        }
                         inRegion = true;
                         regions++;
                     } else if (regionClose.test(text)) {
