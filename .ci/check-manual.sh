@@ -97,13 +97,13 @@ listed=$(awk '
     { match($0, /^ */); lead = RLENGTH }
     NF && indent == "" { indent = lead }
     lead == indent && /^ *[0-9]+(  +|$)/ { print $1 }
-' <<<"$status_section" | sort -u)
-shown=$(printf '%s\n' "${shown_statuses[@]}" | sort -u)
+' <<<"$status_section" | sort -u | paste -s -d ' ')
+shown=$(printf '%s\n' "${shown_statuses[@]}" | sort -u | paste -s -d ' ')
 if [[ -z "$listed" ]]; then
     echo "check-manual.sh: $page's EXIT STATUS lists no status" >&2
     failed=true
 elif [[ "$listed" != "$shown" ]]; then
-    echo "check-manual.sh: EXIT STATUS lists $(echo $listed), the examples show $(echo $shown)" >&2
+    echo "check-manual.sh: EXIT STATUS lists $listed, the examples show $shown" >&2
     failed=true
 fi
 
@@ -122,4 +122,4 @@ fi
 if $failed; then
     exit 1
 fi
-echo "check-manual.sh: ${#commands[@]} examples print what $page shows; EXIT STATUS lists $(echo $listed), as they show"
+echo "check-manual.sh: ${#commands[@]} examples print what $page shows; EXIT STATUS lists $listed, as they show"
