@@ -8,7 +8,8 @@
 //   - marked, on the line just before its fence, `<!-- not run here: REASON -->`.
 // Prints, for each page, a line "PAGE TESTS RUN REGIONS NOT_RUN" (tab-separated:
 // the txm tests the page declares, its blocks txm runs, its regions, and its
-// blocks not runnable here), and names each block that is none of the three.
+// blocks not runnable here); on standard error it names each block not
+// runnable here, with its reason, and each block that is none of the three.
 // Usage: node .ci/docs-blocks.mjs PAGE...
 import { readFileSync } from 'node:fs';
 import { unified } from 'unified';
@@ -71,6 +72,7 @@ for (const page of process.argv.slice(2)) {
                 } else if (notRunHere.test(before) &&
                            previous.position.end.line === node.position.start.line - 1) {
                     notRun++;
+                    console.error(`${page}:${node.position.start.line}: ${before}`);
                 } else {
                     fail(page, node, 'a code block with neither a txm annotation (in, out, err, check) ' +
                          'nor "<!-- not run here: REASON -->" on the line before it');
