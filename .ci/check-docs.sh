@@ -84,7 +84,7 @@ fresh_clone() { # DIR
     git -C "$1" init -q
     git -C "$1" add -A
     GIT_AUTHOR_DATE=$head_date GIT_COMMITTER_DATE=$head_date git -C "$1" -c user.name=check-docs \
-        -c user.email=check-docs@example.invalid -c commit.gpgsign=false commit -q -m "what git tracks"
+        -c user.email=check-docs@example.invalid -c commit.gpgsign=false commit -q --no-verify -m "what git tracks"
 }
 
 failed=false
