@@ -82,7 +82,7 @@ head_date=$(git -C "$sources" log -1 --format=%cI)
 fresh_clone() { # DIR
     "$tools/copy-tracked-files.sh" "$1"
     git -C "$1" init -q
-    git -C "$1" add -A
+    git -C "$1" add -A -f
     GIT_AUTHOR_DATE=$head_date GIT_COMMITTER_DATE=$head_date git -C "$1" -c user.name=check-docs \
         -c user.email=check-docs@example.invalid -c commit.gpgsign=false commit -q --no-verify -m "what git tracks"
 }
