@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs what the README and the pages in doc/ show, from a copy of what git
+# tracks, and fails on anything that differs:
+#   1. every code block is annotated for txm, produced by a region, or marked
+#      "<!-- not run here: REASON -->" on the line before it
+#      (.ci/docs-blocks.mjs, which also counts each page's txm tests);
+#   2. every markdown-magic region (<!-- docs OUTPUT command="..." -->) is
+#      regenerated from its command (.ci/docs-regions.mjs), and a page that
+#      changes fails, with the difference shown;
+#   3. each page's blocks run through txm, one at a time and in order, in a
+#      fresh copy of the tree of its own, in the order a reader meets the
+#      pages; txm must report as many tests, all passed, as the page declares.
+#      The tree is a git repository of one commit, as a clone is.
+# The commands see REMOVE_ZEROS_DOCS_WORK, an empty directory outside the tree,
+# and REMOVE_ZEROS_WRONG_WALKS, the directory .ci/plant-wrong-walks.sh left
+# (--wrong-walks); without it, the name of a directory that is not there, so
+# that a block reading it fails.
+# With --page PAGE (repeatable) it checks those pages alone, in that order.
+# Usage: .ci/check-docs.sh [--wrong-walks DIR] [--page PAGE]... [WORK_DIR]   (default: out/check-docs)
+set -euo pipefail
+usage() { echo "usage: $0 [--wrong-walks DIR] [--page PAGE]... [WORK_DIR]" >&2; exit 2; }
+sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+wrong_walks="" pages=()
+while (($# > 0)); do
+    case $1 in
+        --wrong-walks) (($# >= 2)) || usage; wrong_walks=$(realpath "$2"); shift 2 ;;
+        --page) (($# >= 2)) || usage; pages+=("$2"); shift 2 ;;
+        -*) usage ;;
+        *) break ;;
+    esac
+done
+(($# <= 1)) || usage
+work=$(realpath -m "${1:-$sources/out/check-docs}")
+if [[ -n "$wrong_walks" && ! -d "$wrong_walks" ]]; then
+    echo "check-docs.sh: --wrong-walks $wrong_walks is not a directory" >&2
+    exit 2
+fi
+
+tools=$sources/.ci
+# The locked versions, once; npm ci replaces whatever else is there.
+if [[ ! -x "$tools/node_modules/.bin/txm" ]]; then
+    (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >&2)
+fi
+
+# The pages in the order a reader meets them, then any other page.
+if ((${#pages[@]} == 0)); then
+    pages=(README.md doc/building.md doc/wrong-walks.md doc/performance.md doc/platforms.md
+        doc/installing.md doc/development.md)
+    tracked=$(git -C "$sources" ls-files 'doc/*.md')
+    mapfile -t tracked_pages <<<"$tracked"
+    for page in "${tracked_pages[@]}"; do
+        [[ -z "$page" || " ${pages[*]} " == *" $page "* ]] || pages+=("$page")
+    done
+fi
+
+# Only what this script makes is removed: the caller's directory may hold more.
+tree=$work/tree pristine=$work/tracked
+rm -rf "$tree" "$pristine" "$work/regions" "$work/docs-work" "$work/logs"
+mkdir -p "$work/docs-work" "$work/logs"
+"$tools/copy-tracked-files.sh" "$pristine"
+for page in "${pages[@]}"; do
+    [[ -f "$pristine/$page" ]] || { echo "check-docs.sh: $page is not a file git tracks" >&2; exit 1; }
+done
+
+if [[ -n "$wrong_walks" ]]; then
+    export REMOVE_ZEROS_WRONG_WALKS=$wrong_walks
+else
+    export REMOVE_ZEROS_WRONG_WALKS=$work/wrong-walks-not-given
+    echo "check-docs.sh: no --wrong-walks DIR; blocks that read REMOVE_ZEROS_WRONG_WALKS fail"
+fi
+# Builds in the trees, which stand at one path, share the compiler cache with
+# each other, and with the caller's builds under the same base.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$work}
+# txm's diffs stay readable in a log.
+export NO_COLOR=1
+
+# A copy of what git tracks, made a repository of one commit, as a clone is
+# to a reader's git commands (log, diff, checkout); dated as HEAD is.
+head_date=$(git -C "$sources" log -1 --format=%cI)
+fresh_clone() { # DIR
+    "$tools/copy-tracked-files.sh" "$1"
+    git -C "$1" init -q
+    git -C "$1" add -A -f
+    GIT_AUTHOR_DATE=$head_date GIT_COMMITTER_DATE=$head_date git -C "$1" -c user.name=check-docs \
+        -c user.email=check-docs@example.invalid -c commit.gpgsign=false commit -q --no-verify -m "what git tracks"
+}
+
+failed=false
+
+# 1. Every block accounted for, and each page's count of txm tests.
+declare -A tests
+counts=$(cd "$pristine" && node "$tools/docs-blocks.mjs" "${pages[@]}") || failed=true
+run=0 regions=0 not_run=0
+while IFS=$'\t' read -r page page_tests page_run page_regions page_not_run; do
+    [[ -n "$page" ]] || continue
+    tests[$page]=$page_tests
+    ((run += page_run, regions += page_regions, not_run += page_not_run)) || true
+done <<<"$counts"
+
+# 2. The regions, regenerated in a tree of their own.
+fresh_clone "$work/regions"
+export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/regions
+mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
+echo "check-docs.sh: regenerating the regions"
+regenerated=$(cd "$work/regions" && node "$tools/docs-regions.mjs" "${pages[@]}") || failed=true
+if [[ "$regenerated" != "$regions" ]]; then
+    echo "check-docs.sh: ${regenerated:-no} regions regenerated of the $regions the pages hold" >&2
+    failed=true
+fi
+for page in "${pages[@]}"; do
+    if ! diff -u --label "$page (as committed)" --label "$page (regenerated)" \
+        "$pristine/$page" "$work/regions/$page" >&2; then
+        echo "check-docs.sh: $page: a region differs from what its command prints (above)" >&2
+        failed=true
+    fi
+done
+
+# 3. Each page's blocks.
+for page in "${pages[@]}"; do
+    expected=${tests[$page]:-0}
+    ((expected > 0)) || continue
+    rm -rf "$tree"
+    fresh_clone "$tree"
+    export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/${page//\//-}
+    mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
+    log=$work/logs/${page//\//-}.tap
+    echo "check-docs.sh: $page: $expected tests"
+    started=$SECONDS status=0
+    (cd "$tree" && "$tools/node_modules/.bin/txm" --jobs 1 "$page") >"$log" 2>&1 || status=$?
+    # What txm says of a test that failed, and its summary.
+    grep -v -E '^ok [0-9]+ ' "$log" | grep -v -x -E 'TAP version 13|1\.\.[0-9]+' || true
+    plan=$(grep -c -x -E "1\.\.$expected" "$log" || true)
+    passed=$(grep -c -E '^ok [0-9]+ ' "$log" || true)
+    if ((status != 0 || plan != 1 || passed != expected)); then
+        echo "check-docs.sh: $page: txm exited $status and passed $passed of the $expected tests the page declares" >&2
+        failed=true
+    fi
+    echo "check-docs.sh: $page: $((SECONDS - started)) s"
+done
+rm -rf "$tree"
+
+echo "check-docs.sh: $run blocks run, $not_run not runnable here; $regions regions regenerated"
+if ((run == 0)); then
+    echo "check-docs.sh: no block ran: a run that checks nothing" >&2
+    failed=true
+fi
+if $failed; then
+    exit 1
+fi
+echo "check-docs.sh: every block and region is what the pages show"
