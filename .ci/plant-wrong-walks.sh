@@ -156,7 +156,7 @@ write_plant() { # BODY
     ' <<<"$pristine" >"$work/tree/src/list.hpp" || { echo "plant-wrong-walks.sh: found no remove_zeros to plant in" >&2; exit 1; }
 }
 
-expected=$(cat .ci/expected-output.txt && printf x)
+expected=$(cat tests/expected-output.txt && printf x)
 expected=${expected%x}
 
 # What a program writes, in a few words. From a walk that misuses an
