@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,10 @@ struct Step {
     bool erased = false;
     // Whether the elements stayed in the storage they were in at the look.
     bool same_storage = true;
+    // Where the walk's iterator is once the step is done: the place it looks
+    // at next, or end() where the walk stops. After an erase, the walk stays,
+    // so this is where erase's result points.
+    std::ptrdiff_t next = 0;
 };
 
 // Follows one walk over one list, a step for each look. A step is finished at
@@ -53,10 +58,8 @@ public:
         list_ = nullptr;
     }
     void look(const Traced& element);
-    void moved(const Traced& from, const Traced& to);
+    void moved(const Traced& source, const Traced& target);
     [[nodiscard]] const std::vector<Step>& steps() const { return steps_; }
-    // The size of the list when the walk stopped.
-    [[nodiscard]] std::size_t final_size() const { return final_size_; }
 
 private:
     void finish();
@@ -69,7 +72,6 @@ private:
     const Traced* storage_ = nullptr;
     std::vector<Step> steps_;
     bool looking_ = false;
-    std::size_t final_size_ = 0;
 };
 
 Trace& trace()
@@ -119,11 +121,11 @@ std::ptrdiff_t Trace::place(const Traced& element) const
 {
     // std::less orders pointers into different objects too, where < may not.
     const Traced* first = list_->data();
-    const Traced* last = first + list_->capacity();
+    const Traced* last = std::next(first, static_cast<std::ptrdiff_t>(list_->capacity()));
     if (std::less<>{}(&element, first) || !std::less<>{}(&element, last)) {
         return -1;
     }
-    return &element - first;
+    return std::distance(first, &element);
 }
 
 void Trace::look(const Traced& element)
@@ -136,24 +138,27 @@ void Trace::look(const Traced& element)
     step.value = element.value();
     step.before = values();
     storage_ = list_->data();
+    if (!steps_.empty()) {
+        steps_.back().next = step.position;
+    }
     steps_.push_back(std::move(step));
 }
 
-void Trace::moved(const Traced& from, const Traced& to)
+void Trace::moved(const Traced& source, const Traced& target)
 {
     if (looking_) {
-        steps_.back().moves.emplace_back(place(from), place(to));
+        steps_.back().moves.emplace_back(place(source), place(target));
     }
 }
 
 void Trace::finish()
 {
-    final_size_ = list_->size();
     if (!looking_) {
         return;
     }
     looking_ = false;
     Step& step = steps_.back();
+    step.next = static_cast<std::ptrdiff_t>(list_->size());
     step.after = values();
     step.erased = step.after.size() < step.before.size();
     step.same_storage = list_->data() == storage_;
@@ -204,85 +209,129 @@ constexpr int left = 84;
 constexpr int width = 720;
 constexpr int panel_height = 236;
 
-int centre(std::ptrdiff_t place)
+struct Point {
+    int across = 0;
+    int down = 0;
+};
+
+struct Line {
+    Point tail;
+    Point head;
+};
+
+enum class Anchor { start, middle, end };
+
+// A row of boxes, one for each place of the vector.
+class Row {
+public:
+    explicit Row(int top) : top_{top} {}
+    [[nodiscard]] int top() const { return top_; }
+    [[nodiscard]] Point corner(std::ptrdiff_t place) const
+    {
+        return {left + static_cast<int>(place) * pitch, top_};
+    }
+    [[nodiscard]] int centre(std::ptrdiff_t place) const { return corner(place).across + box / 2; }
+
+private:
+    int top_;
+};
+
+std::string_view name(Anchor anchor)
 {
-    return left + static_cast<int>(place) * pitch + box / 2;
+    switch (anchor) {
+    case Anchor::start:
+        return "start";
+    case Anchor::middle:
+        return "middle";
+    case Anchor::end:
+        return "end";
+    }
+    return "start";
 }
 
-void text(int x, int y, std::string_view anchor, std::string_view style, std::string_view words)
+void text(Point origin, Anchor anchor, std::string_view style, std::string_view words)
 {
-    std::cout << "<text x=\"" << x << "\" y=\"" << y << "\" text-anchor=\"" << anchor << "\" class=\"" << style
-              << "\">" << words << "</text>\n";
+    std::cout << "<text x=\"" << origin.across << "\" y=\"" << origin.down << "\" text-anchor=\""
+              << name(anchor) << "\" class=\"" << style << "\">" << words << "</text>\n";
 }
 
-void cell(std::ptrdiff_t place, int y, std::string_view style, std::string_view words)
+void rectangle(Point corner, int side, std::string_view style)
 {
-    const int x = left + static_cast<int>(place) * pitch;
-    std::cout << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << box << "\" height=\"" << box
-              << "\" class=\"" << style << "\"/>\n";
-    text(x + box / 2, y + box / 2 + 5, "middle", style == "vacated" ? "end" : "value", words);
+    std::cout << "<rect x=\"" << corner.across << "\" y=\"" << corner.down << "\" width=\"" << side
+              << "\" height=\"" << side << "\" class=\"" << style << "\"/>\n";
 }
 
-void arrow(int x1, int y1, int x2, int y2, std::string_view style)
+void cell(Point corner, std::string_view style, std::string_view words)
 {
-    std::cout << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << "\" class=\""
-              << style << "\" marker-end=\"url(#" << style << "-head)\"/>\n";
+    rectangle(corner, box, style);
+    text({corner.across + box / 2, corner.down + box / 2 + 5}, Anchor::middle,
+         style == "vacated" ? "end" : "value", words);
+}
+
+void arrow(Line line, std::string_view style)
+{
+    std::cout << "<line x1=\"" << line.tail.across << "\" y1=\"" << line.tail.down << "\" x2=\""
+              << line.head.across << "\" y2=\"" << line.head.down << "\" class=\"" << style
+              << "\" marker-end=\"url(#" << style << "-head)\"/>\n";
 }
 
 // One erase: the list at the look, each element moved one place toward the
 // front, the list after it, where erase's result points and where the old
 // iterator still points.
-void draw_erase(const Step& step, std::ptrdiff_t result, int top)
+void draw_erase(const Step& step, int top)
 {
-    text(16, top + 20, "start", "heading",
-         "Step " + std::to_string(step.number) + ": position " + std::to_string(step.position) + " holds 0; erase moves " +
-             std::to_string(step.moves.size()) + (step.moves.size() == 1 ? " element" : " elements") +
+    text({16, top + 20}, Anchor::start, "heading",
+         "Step " + std::to_string(step.number) + ": position " + std::to_string(step.position) +
+             " holds 0; erase moves " + std::to_string(step.moves.size()) +
+             (step.moves.size() == 1 ? " element" : " elements") +
              (step.moves.empty() ? "" : " one place toward the front"));
+    const Row before{top + 52};
+    const Row after{top + 128};
     const int indexes = top + 44;
-    const int before = top + 52;
-    const int after = top + 128;
-    text(16, indexes, "start", "label", "index");
-    for (std::size_t place = 0; place < step.before.size(); ++place) {
-        text(centre(static_cast<std::ptrdiff_t>(place)), indexes, "middle", "index", std::to_string(place));
-    }
-    text(16, before + box / 2 + 5, "start", "label", "before");
+    const int middle = box / 2 + 5;
+    text({16, indexes}, Anchor::start, "label", "index");
+    text({16, before.top() + middle}, Anchor::start, "label", "before");
     for (std::size_t place = 0; place < step.before.size(); ++place) {
         const auto here = static_cast<std::ptrdiff_t>(place);
-        cell(here, before, here == step.position ? "erased" : "element", std::to_string(step.before[place]));
+        text({before.centre(here), indexes}, Anchor::middle, "index", std::to_string(place));
+        cell(before.corner(here), here == step.position ? "erased" : "element",
+             std::to_string(step.before[place]));
     }
-    text(16, after + box / 2 + 5, "start", "label", "after");
+    text({16, after.top() + middle}, Anchor::start, "label", "after");
     for (std::size_t place = 0; place < step.after.size(); ++place) {
-        cell(static_cast<std::ptrdiff_t>(place), after, "element", std::to_string(step.after[place]));
+        cell(after.corner(static_cast<std::ptrdiff_t>(place)), "element", std::to_string(step.after[place]));
     }
     // The place the last element left: no element now, and where end() points.
-    cell(static_cast<std::ptrdiff_t>(step.after.size()), after, "vacated", "end()");
-    for (const auto& [from, to] : step.moves) {
-        arrow(centre(from), before + box + 2, centre(to) + 4, after - 4, "move");
+    cell(after.corner(static_cast<std::ptrdiff_t>(step.after.size())), "vacated", "end()");
+    for (const auto& [source, target] : step.moves) {
+        arrow({{before.centre(source), before.top() + box + 2}, {after.centre(target) + 4, after.top() - 4}},
+              "move");
     }
     // Both point at the same place: the storage stayed where it was, so the
-    // old iterator, a pointer to it, rests on whatever moved in.
-    const int below = after + box;
-    const int x = centre(result);
-    arrow(x - 8, below + 40, x - 8, below + 6, "result");
-    arrow(x + 8, below + 40, x + 8, below + 6, "stale");
-    text(x - 14, below + 38, "end", "result-label", "erase's result");
-    text(x + 14, below + 30, "start", "stale-label", "the old iterator: it still points here,");
-    text(x + 14, below + 46, "start", "stale-label", "but it is invalid: using it is undefined");
+    // old iterator, a pointer into it, rests on whatever moved in.
+    const int below = after.top() + box;
+    const int here = after.centre(step.next);
+    arrow({{here - 8, below + 40}, {here - 8, below + 6}}, "result");
+    arrow({{here + 8, below + 40}, {here + 8, below + 6}}, "stale");
+    text({here - 14, below + 38}, Anchor::end, "result-label", "erase's result");
+    text({here + 14, below + 30}, Anchor::start, "stale-label", "the old iterator: it still points here,");
+    text({here + 14, below + 46}, Anchor::start, "stale-label", "but it is invalid: using it is undefined");
 }
 
 void draw_legend(int top)
 {
-    text(16, top + 18, "start", "heading", "Key");
-    std::cout << "<rect x=\"16\" y=\"" << top + 30 << "\" width=\"22\" height=\"22\" class=\"erased\"/>\n";
-    text(46, top + 46, "start", "label", "the zero being erased");
-    std::cout << "<rect x=\"250\" y=\"" << top + 30 << "\" width=\"22\" height=\"22\" class=\"vacated\"/>\n";
-    text(280, top + 46, "start", "label", "no element: the place end() points at");
-    arrow(16, top + 66, 40, top + 84, "move");
-    text(46, top + 82, "start", "label", "an element moved one place toward the front");
-    arrow(27, top + 120, 27, top + 98, "result");
-    text(46, top + 114, "start", "label", "erase's result, where the walk goes on");
-    arrow(27, top + 152, 27, top + 130, "stale");
-    text(46, top + 146, "start", "label", "the old iterator, the one erase was given: invalid, using it is undefined");
+    text({16, top + 18}, Anchor::start, "heading", "Key");
+    rectangle({16, top + 30}, 22, "erased");
+    text({46, top + 46}, Anchor::start, "label", "the zero being erased");
+    rectangle({250, top + 30}, 22, "vacated");
+    text({280, top + 46}, Anchor::start, "label", "no element: the place end() points at");
+    arrow({{16, top + 66}, {40, top + 84}}, "move");
+    text({46, top + 82}, Anchor::start, "label", "an element moved one place toward the front");
+    arrow({{27, top + 120}, {27, top + 98}}, "result");
+    text({46, top + 114}, Anchor::start, "label", "erase's result, where the walk goes on");
+    arrow({{27, top + 152}, {27, top + 130}}, "stale");
+    text({46, top + 146}, Anchor::start, "label",
+         "the old iterator, the one erase was given: invalid, using it is undefined");
 }
 
 // Markers, colours and type in one place; no external fonts or scripts.
@@ -327,31 +376,27 @@ text { font-family: sans-serif; fill: #212121; }
 )";
 }
 
-bool print_svg(const std::vector<Step>& steps, std::size_t final_size)
+bool print_svg(const std::vector<Step>& steps)
 {
-    std::vector<std::size_t> erases;
-    for (std::size_t index = 0; index < steps.size(); ++index) {
-        if (steps[index].erased) {
-            if (!steps[index].same_storage) {
-                std::cerr << "step-table: the storage moved at step " << steps[index].number
+    std::vector<const Step*> erases;
+    for (const Step& step : steps) {
+        if (step.erased) {
+            if (!step.same_storage) {
+                std::cerr << "step-table: the storage moved at step " << step.number
                           << ", and the picture would not show where the old iterator points\n";
                 return false;
             }
-            erases.push_back(index);
+            erases.push_back(&step);
         }
     }
     constexpr int legend_height = 170;
     const int height = 40 + static_cast<int>(erases.size()) * panel_height + legend_height;
     print_svg_head(height, erases.size());
-    text(16, 26, "start", "heading",
+    text({16, 26}, Anchor::start, "heading",
          "The walk on the built-in list, at each of its " + std::to_string(erases.size()) + " erases");
     int top = 40;
-    for (const std::size_t index : erases) {
-        // The walk stays after an erase: it looks next where erase's result
-        // points, or stops there, at end().
-        const std::ptrdiff_t result = index + 1 < steps.size() ? steps[index + 1].position
-                                                                 : static_cast<std::ptrdiff_t>(final_size);
-        draw_erase(steps[index], result, top);
+    for (const Step* erase : erases) {
+        draw_erase(*erase, top);
         top += panel_height;
     }
     draw_legend(top);
@@ -364,8 +409,9 @@ bool print_svg(const std::vector<Step>& steps, std::size_t final_size)
 // NOLINTNEXTLINE(bugprone-exception-escape): should the list fail to allocate, terminating is a failure
 int main(int argc, char** argv)
 {
-    const std::string_view mode = argc > 1 ? argv[1] : "--table";
-    if (argc > 2 || (mode != "--table" && mode != "--moves" && mode != "--svg")) {
+    const std::span arguments{argv, static_cast<std::size_t>(argc)};
+    const std::string_view mode = arguments.size() > 1 ? arguments[1] : "--table";
+    if (arguments.size() > 2 || (mode != "--table" && mode != "--moves" && mode != "--svg")) {
         std::cerr << "usage: step-table [--table|--moves|--svg]\n";
         return 2;
     }
@@ -390,7 +436,7 @@ int main(int argc, char** argv)
     } else if (mode == "--moves") {
         print_moves(trace().steps());
     } else {
-        drawn = print_svg(trace().steps(), trace().final_size());
+        drawn = print_svg(trace().steps());
     }
     std::cout.flush();
     return drawn && std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
