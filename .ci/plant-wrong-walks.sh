@@ -186,9 +186,9 @@ if [[ "$print" == --all ]]; then
     for i in "${!names[@]}"; do
         ((i == 0)) || echo
         if ${sound[$i]}; then
-            printf '**%s** (no iterator misused)\n\n' "${names[$i]}"
+            printf '**%s** (`%s`, no iterator misused)\n\n' "${names[$i]}" "${slugs[$i]}"
         else
-            printf '**%s**\n\n' "${names[$i]}"
+            printf '**%s** (`%s`)\n\n' "${names[$i]}" "${slugs[$i]}"
         fi
         printf '<!-- not run here: generated from .ci/plant-wrong-walks.sh -->\n```cpp\n'
         walk_code "$i"
@@ -325,7 +325,7 @@ line() { # TEXT
 }
 header="| wrong walk | the plain program |"
 for test in "${plain_tests[@]}"; do header+=" \`$test\` |"; done
-line "$header GoogleTest suites with a test that fails | the Debug program |"
+line "$header GoogleTest suites with a failing test | the Debug program |"
 line "|---|---|$(printf -- '---|%.0s' "${plain_tests[@]}")---|---|"
 escaped=()
 caught_by_presets=()
