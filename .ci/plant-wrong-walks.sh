@@ -14,7 +14,8 @@
 # output; debug.log and program.log, what the Debug and the plain program
 # write, standard output and error into the one file, as a reader who
 # redirects both sees it, with their exit statuses in debug.status and
-# program.status; and the logs of the builds.
+# program.status, and what the shell said of them in *.shell.log; and the
+# logs of the builds.
 #
 # A walk that misuses an iterator is undefined, and the right lines from it
 # are right only by luck; one that misuses none (planted --sound) may write
