@@ -314,7 +314,10 @@ void draw_erase(const Step& step, int top)
     arrow({{here - 8, below + 40}, {here - 8, below + 6}}, "result");
     arrow({{here + 8, below + 40}, {here + 8, below + 6}}, "stale");
     text({here - 14, below + 38}, Anchor::end, "result-label", "erase's result");
-    text({here + 14, below + 30}, Anchor::start, "stale-label", "the old iterator: it still points here,");
+    const auto resting = static_cast<std::size_t>(step.next);
+    const std::string there = resting < step.after.size() ? std::to_string(step.after[resting]) : "end()";
+    text({here + 14, below + 30}, Anchor::start, "stale-label",
+         "the old iterator still points here, at " + there + " now,");
     text({here + 14, below + 46}, Anchor::start, "stale-label", "but it is invalid: using it is undefined");
 }
 
