@@ -341,6 +341,8 @@ void draw_legend(int top)
 void print_svg_head(int height, std::size_t erases)
 {
     std::cout << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- SPDX-License-Identifier: MIT -->
+<!-- Drawn from the walk itself by .ci/step_table.cpp, through .ci/step-table.sh; redraw it, do not edit it. -->
 <svg xmlns="http://www.w3.org/2000/svg" version="1.1" width=")"
               << width << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height << R"(">
 <title>The walk on the built-in list, at each erase</title>
