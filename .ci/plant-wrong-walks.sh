@@ -228,13 +228,16 @@ expected=${expected%x}
 
 # Runs PROGRAM as NAME in DIR: once as a reader who redirects both streams
 # into one file sees it (NAME.log, NAME.status), and once with each stream
-# apart (NAME.stdout, NAME.stderr), which the table reads. What the shell
-# says of a program stopped by a signal ("Aborted") goes to NAME.shell.log.
+# apart (NAME.stdout, NAME.stderr, NAME.split-status), which the table
+# reads. What the shell says of a program stopped by a signal ("Aborted")
+# goes to NAME.shell.log.
 run_program() { # PROGRAM DIR NAME
     local status=0
     { timeout 10 "$1" >"$2/$3.log" 2>&1; } 2>"$2/$3.shell.log" || status=$?
     echo "$status" >"$2/$3.status"
-    { timeout 10 "$1" >"$2/$3.stdout" 2>"$2/$3.stderr"; } 2>>"$2/$3.shell.log" || true
+    status=0
+    { timeout 10 "$1" >"$2/$3.stdout" 2>"$2/$3.stderr"; } 2>>"$2/$3.shell.log" || status=$?
+    echo "$status" >"$2/$3.split-status"
 }
 
 # What the program run as NAME in DIR did, in a few words. From a walk that
@@ -243,7 +246,7 @@ run_program() { # PROGRAM DIR NAME
 # the first line it wrote to standard error.
 outcome() { # DIR NAME SOUND
     local output status said
-    status=$(cat "$1/$2.status")
+    status=$(cat "$1/$2.split-status")
     output=$(tr -d '\0' <"$1/$2.stdout" && printf x)
     output=${output%x}
     if ((status > 128)); then
