@@ -179,10 +179,14 @@ void print_table(const std::vector<Step>& steps)
               << "|---|---|---|---|---|\n";
     for (const Step& step : steps) {
         std::cout << "| " << step.number << " | " << step.position << " | " << step.value << " | ";
-        if (step.erased) {
+        if (step.erased && step.next == step.position) {
             std::cout << "erase and stay (" << step.moves.size() << " moved)";
-        } else {
+        } else if (step.erased) {
+            std::cout << "erase, then on at " << step.next << " (" << step.moves.size() << " moved)";
+        } else if (step.next == step.position + 1) {
             std::cout << "advance";
+        } else {
+            std::cout << "on at " << step.next;
         }
         std::cout << " | " << joined(step.after) << " |\n";
     }
@@ -389,6 +393,12 @@ bool print_svg(const std::vector<Step>& steps)
             if (!step.same_storage) {
                 std::cerr << "step-table: the storage moved at step " << step.number
                           << ", and the picture would not show where the old iterator points\n";
+                return false;
+            }
+            // Only a walk that goes on from erase's result shows where it points.
+            if (step.next != step.position) {
+                std::cerr << "step-table: the walk did not stay at the place it erased at step "
+                          << step.number << ", and the picture would not show where erase's result points\n";
                 return false;
             }
             erases.push_back(&step);
