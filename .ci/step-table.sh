@@ -26,7 +26,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # The warning flags the project's targets use, from the one place that keeps
 # them where there is one.
 if [[ -f cmake/Warnings.cmake ]]; then
-    read -r -a warnings < <(cmake -P cmake/Warnings.cmake 2>&1)
+    read -r -a warnings < <(cmake -P cmake/Warnings.cmake)
     ((${#warnings[@]} > 0)) || { echo "step-table.sh: cmake/Warnings.cmake printed no flags" >&2; exit 1; }
 else
     warnings=(-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
