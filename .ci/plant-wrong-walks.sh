@@ -2,45 +2,82 @@
 # SPDX-License-Identifier: MIT
 # Plants each classic wrong walk in turn into a scratch copy of src/list.hpp,
 # runs the README's test command on it, and prints what happened as a
-# Markdown table on standard output, and nothing else there: what the plain
-# program writes, which tests fail (CTest's own tests by name, GoogleTest's
-# by suite) besides the two witnesses of a stale iterator, the checked walk
-# and cppcheck, which have columns of their own, and what a Debug build of
-# the program does.
+# Markdown table on standard output, and nothing else there; the table is
+# left in WORK_DIR/table.md too. Its columns: what the plain program writes;
+# what became of each of the tests that CTest runs beside GoogleTest's (the
+# two witnesses of a stale iterator among them); the GoogleTest suites with a
+# test that fails; and what a Debug build of the program does. A program
+# stopped by a signal is shown with what it wrote to standard error: the
+# line of the library's checking that starts "Error:", or else the first.
+#
+# For each walk, WORK_DIR/SLUG/ keeps ctest.log, the test command's whole
+# output; debug.log and program.log, what the Debug and the plain program
+# write, standard output and error into the one file, as a reader who
+# redirects both sees it, with their exit statuses in debug.status and
+# program.status, and what the shell said of them in *.shell.log; and the
+# logs of the builds.
 #
 # A walk that misuses an iterator is undefined, and the right lines from it
 # are right only by luck; one that misuses none (planted --sound) may write
 # the right lines and still not be the walk, looking at elements again or
 # moving them otherwise. Exits 1 if any wrong walk passes the test command,
 # unless it misuses an iterator and a checked preset fails (tried where this
-# host has them); or where the standard library can check iterators, if one
-# that misuses an iterator passes the checked walk or runs to the end of the
-# Debug program with the right lines, or one planted --sound does not run to
-# the end of it. With --require-checking it also fails where the checked walk
-# is skipped: for CI, on a host whose standard library is known to check
-# iterators.
+# host has them; a line under the table says so); or where the standard
+# library can check iterators, if one that misuses an iterator passes the
+# checked walk or runs to the end of the Debug program with the right lines,
+# or one planted --sound does not run to the end of it. With
+# --require-checking it also fails where the checked walk is skipped: for CI,
+# on a host whose standard library is known to check iterators.
+#
+# --print-walk SLUG prints that walk's code as it is planted, its indent taken
+# off; --print-walks prints every walk's name and code as Markdown. Neither
+# builds anything.
 # Usage: .ci/plant-wrong-walks.sh [--require-checking] [WORK_DIR]   (default: out/wrong-walks)
+#        .ci/plant-wrong-walks.sh --print-walk SLUG | --print-walks
 set -euo pipefail
-require_checking=false
-if [[ "${1:-}" == --require-checking ]]; then
+usage() {
+    echo "usage: $0 [--require-checking] [WORK_DIR] | --print-walk SLUG | --print-walks" >&2
+    exit 2
+}
+require_checking=false print=""
+case "${1:-}" in
+--require-checking)
     require_checking=true
     shift
-fi
+    ;;
+--print-walk)
+    (($# == 2)) || usage
+    print=$2
+    shift 2
+    ;;
+--print-walks)
+    (($# == 1)) || usage
+    print=--all
+    shift
+    ;;
+-*) usage ;;
+esac
+(($# <= 1)) || usage
 # A directory given is the caller's; the default is in the source tree.
 work=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/wrong-walks}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-test_command=$(.ci/print-readme-command.sh Test)
 
 names=()
+slugs=()
 bodies=()
 sound=()
-plant() { # NAME [--sound], and the body of remove_zeros on standard input
+plant() { # NAME SLUG [--sound], and the body of remove_zeros on standard input
+    local slug
+    for slug in "${slugs[@]}"; do
+        [[ "$slug" != "$2" ]] || { echo "plant-wrong-walks.sh: two walks named $2" >&2; exit 1; }
+    done
     names+=("$1")
+    slugs+=("$2")
     bodies+=("$(cat)")
-    if [[ "${2:-}" == --sound ]]; then sound+=(true); else sound+=(false); fi
+    if [[ "${3:-}" == --sound ]]; then sound+=(true); else sound+=(false); fi
 }
 
-plant "erase's result dropped" <<'EOF'
+plant "erase's result dropped" result-dropped <<'EOF'
     auto position = list.begin();
     while (position != list.end()) {
         if (*position == 0) {
@@ -50,28 +87,28 @@ plant "erase's result dropped" <<'EOF'
         }
     }
 EOF
-plant "erase's result dropped, then ++ every time" <<'EOF'
+plant "erase's result dropped, then ++ every time" result-dropped-then-increment <<'EOF'
     for (auto position = list.begin(); position != list.end(); ++position) {
         if (*position == 0) {
             list.erase(position);
         }
     }
 EOF
-plant "++ after the erase too" <<'EOF'
+plant "++ after the erase too" increment-after-erase <<'EOF'
     for (auto position = list.begin(); position != list.end(); ++position) {
         if (*position == 0) {
             position = list.erase(position);
         }
     }
 EOF
-plant "erase inside a range-for" <<'EOF'
+plant "erase inside a range-for" range-for <<'EOF'
     for (const auto& value : list) {
         if (value == 0) {
             list.erase(list.begin() + (&value - list.data()));
         }
     }
 EOF
-plant "end() kept from before the loop" <<'EOF'
+plant "end() kept from before the loop" end-kept <<'EOF'
     auto position = list.begin();
     const auto end = list.end();
     while (position != end) {
@@ -82,27 +119,27 @@ plant "end() kept from before the loop" <<'EOF'
         }
     }
 EOF
-plant "backwards, erasing through base()" <<'EOF'
+plant "backwards, erasing through base()" backwards-base <<'EOF'
     for (auto position = list.rbegin(); position != list.rend(); ++position) {
         if (*position == 0) {
             list.erase(position.base());
         }
     }
 EOF
-plant "an index, advanced after the erase too" --sound <<'EOF'
+plant "an index, advanced after the erase too" index-increment-after-erase --sound <<'EOF'
     for (std::size_t index = 0; index < list.size(); ++index) {
         if (list[index] == 0) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
         }
     }
 EOF
-plant "erase(remove(...)) without its end" --sound <<'EOF'
+plant "erase(remove(...)) without its end" erase-remove-without-end --sound <<'EOF'
     list.erase(std::remove(list.begin(), list.end(), 0));
 EOF
-plant "remove(...) alone" --sound <<'EOF'
+plant "remove(...) alone" remove-alone --sound <<'EOF'
     static_cast<void>(std::remove(list.begin(), list.end(), 0));
 EOF
-plant "back to the beginning after each erase" --sound <<'EOF'
+plant "back to the beginning after each erase" restart-after-erase --sound <<'EOF'
     auto position = list.begin();
     while (position != list.end()) {
         if (*position == 0) {
@@ -113,7 +150,7 @@ plant "back to the beginning after each erase" --sound <<'EOF'
         }
     }
 EOF
-plant "a step back after each erase" --sound <<'EOF'
+plant "a step back after each erase" step-back-after-erase --sound <<'EOF'
     auto position = list.begin();
     while (position != list.end()) {
         if (*position == 0) {
@@ -126,21 +163,51 @@ plant "a step back after each erase" --sound <<'EOF'
         }
     }
 EOF
-plant "each run of zeros erased at once" --sound <<'EOF'
+plant "each run of zeros erased at once" erase-runs --sound <<'EOF'
     auto position = list.begin();
     while (position != list.end()) {
         if (*position == 0) {
-            const auto run_end = std::find_if(position + 1, list.end(), [](const auto& element) { return !(element == 0); });
+            const auto run_end = std::find_if(position + 1, list.end(),
+                                              [](const auto& element) { return !(element == 0); });
             position = list.erase(position, run_end);
         } else {
             ++position;
         }
     }
 EOF
-plant "std::erase(list, 0) in place of the walk" --sound <<'EOF'
+plant "std::erase(list, 0) in place of the walk" std-erase --sound <<'EOF'
     std::erase(list, 0);
 EOF
 
+# A walk's code as planted, its indent taken off.
+walk_code() { # INDEX
+    sed 's/^    //' <<<"${bodies[$1]}"
+}
+if [[ "$print" == --all ]]; then
+    for i in "${!names[@]}"; do
+        ((i == 0)) || echo
+        if ${sound[$i]}; then
+            printf '**%s** (`%s`, no iterator misused)\n\n' "${names[$i]}" "${slugs[$i]}"
+        else
+            printf '**%s** (`%s`)\n\n' "${names[$i]}" "${slugs[$i]}"
+        fi
+        printf '<!-- not run here: generated from .ci/plant-wrong-walks.sh -->\n```cpp\n'
+        walk_code "$i"
+        printf '```\n'
+    done
+    exit 0
+elif [[ -n "$print" ]]; then
+    for i in "${!slugs[@]}"; do
+        if [[ "${slugs[$i]}" == "$print" ]]; then
+            walk_code "$i"
+            exit 0
+        fi
+    done
+    echo "plant-wrong-walks.sh: no walk is named $print; the names: ${slugs[*]}" >&2
+    exit 2
+fi
+
+test_command=$(.ci/print-readme-command.sh Test)
 # The sources as git has them, once; each plant starts from this list.hpp.
 .ci/copy-tracked-files.sh "$work/tree"
 pristine=$(cat src/list.hpp)
@@ -159,18 +226,40 @@ write_plant() { # BODY
 expected=$(cat tests/expected-output.txt && printf x)
 expected=${expected%x}
 
-# What a program writes, in a few words. From a walk that misuses an
-# iterator, the right lines are right by luck.
-outcome() { # PROGRAM SOUND
-    local output status=0
-    output=$(timeout 10 "$1" 2>/dev/null | tr -d '\0' && printf x) || status=$?
+# Runs PROGRAM as NAME in DIR: once as a reader who redirects both streams
+# into one file sees it (NAME.log, NAME.status), and once with each stream
+# apart (NAME.stdout, NAME.stderr, NAME.split-status), which the table
+# reads. What the shell says of a program stopped by a signal ("Aborted")
+# goes to NAME.shell.log.
+run_program() { # PROGRAM DIR NAME
+    local status=0
+    { timeout 10 "$1" >"$2/$3.log" 2>&1; } 2>"$2/$3.shell.log" || status=$?
+    echo "$status" >"$2/$3.status"
+    status=0
+    { timeout 10 "$1" >"$2/$3.stdout" 2>"$2/$3.stderr"; } 2>>"$2/$3.shell.log" || status=$?
+    echo "$status" >"$2/$3.split-status"
+}
+
+# What the program run as NAME in DIR did, in a few words. From a walk that
+# misuses an iterator, the right lines are right by luck. Stopped by a
+# signal, the line of the library's checking that starts "Error:", or else
+# the first line it wrote to standard error.
+outcome() { # DIR NAME SOUND
+    local output status said
+    status=$(cat "$1/$2.split-status")
+    output=$(tr -d '\0' <"$1/$2.stdout" && printf x)
     output=${output%x}
     if ((status > 128)); then
-        echo "crashes (SIG$(kill -l $((status - 128))))"
+        said=$(grep -m 1 '^Error: ' "$1/$2.stderr" || head -n 1 "$1/$2.stderr")
+        # A Markdown table cell holds no | and a code span no backtick.
+        said=$(tr '|`' "/'" <<<"$said" | tr -d '\0')
+        printf 'SIG%s' "$(kill -l $((status - 128)))"
+        [[ -z "$said" ]] || printf ': `%s`' "$said"
+        echo
     elif ((status != 0)); then
         echo "exits with status $status"
     elif [[ "$output" == "$expected" ]]; then
-        if $2; then echo "right"; else echo "right, by luck"; fi
+        if $3; then echo "right"; else echo "right, by luck"; fi
     else
         local last=${output%$'\n'}
         last=${last##*$'\n'}
@@ -178,24 +267,26 @@ outcome() { # PROGRAM SOUND
     fi
 }
 
-# From CTest's output in LOG: what failed but the two witnesses, CTest's own
-# tests by name and then GoogleTest's (Suite.Test or Prefix/Suite.Test/Case)
-# by suite, each in CTest's order; and what became of one test.
-failed_others() { # LOG
-    awk '
+# The tests CTest runs beside GoogleTest's, each a column of the table.
+plain_tests=(remove-zeros-checked-walk remove-zeros-every-short-list remove-zeros-every-short-list-checked
+    remove-zeros-cppcheck)
+
+# From CTest's output in LOG: the GoogleTest suites (of Suite.Test or
+# Prefix/Suite.Test/Case) with a test that failed, in CTest's order. A test
+# that is neither GoogleTest's nor a column of the table fails the script,
+# which has nowhere to show it.
+failed_suites() { # LOG
+    awk -v plain=" ${plain_tests[*]} " '
         /^The following tests FAILED:/ { list = 1; next }
         list && !/^[ \t]+[0-9]+ - / { list = 0 }
-        list && $3 != "remove-zeros-checked-walk" && $3 != "remove-zeros-cppcheck" {
+        list && index(plain, " " $3 " ") == 0 {
             name = $3
-            if (name !~ /\./) { own = own (own ? ", " : "") name; next }
+            if (name !~ /\./) { print "plant-wrong-walks.sh: no column for the test " name > "/dev/stderr"; exit 1 }
             sub(/^[^.\/]*\//, "", name)
             sub(/\..*/, "", name)
             if (!(name in seen)) { seen[name] = 1; suites = suites (suites ? ", " : "") name }
         }
-        END {
-            out = own (own && suites ? ", " : "") suites
-            print out ? out : "none"
-        }' "$1"
+        END { print suites ? suites : "none" }' "$1"
 }
 verdict() { # LOG TEST
     awk -v test="$2" '
@@ -230,62 +321,81 @@ wait_for_debug_program() { # LOG
     wait "$debug_pid" || { echo "plant-wrong-walks.sh: the Debug program did not build; see $1" >&2; exit 1; }
 }
 
-printf '| wrong walk | the plain program | other tests that fail | the checked walk | cppcheck | the Debug program |\n'
-printf '|---|---|---|---|---|---|\n'
+# Each line of the table goes to standard output and into table.md.
+table=$work/table.md
+: >"$table"
+line() { # TEXT
+    printf '%s\n' "$1" | tee -a "$table"
+}
+header="| wrong walk | the plain program |"
+for test in "${plain_tests[@]}"; do header+=" \`$test\` |"; done
+line "$header GoogleTest suites with a failing test | the Debug program |"
+line "|---|---|$(printf -- '---|%.0s' "${plain_tests[@]}")---|---|"
 escaped=()
+caught_by_presets=()
 for i in "${!names[@]}"; do
     name=${names[$i]}
     is_sound=${sound[$i]}
+    dir=$work/${slugs[$i]}
+    rm -rf "$dir"
+    mkdir -p "$dir"
     write_plant "${bodies[$i]}"
-    log="$work/plant-$i.log"
-    build_debug_program "$work/plant-$i-debug.log"
+    log="$dir/ctest.log"
+    build_debug_program "$dir/debug-build.log"
     if (cd "$work/tree" && timeout 600 bash -c "$test_command") >"$log" 2>&1; then
-        others="none"
+        suites="none"
         caught=false
         # A sound walk has nothing for iterator checking to find.
         presets=("${checked_presets[@]}")
         if $is_sound; then presets=(); fi
         for preset in "${presets[@]}"; do
-            preset_log="$work/plant-$i-$preset.log"
+            preset_log="$dir/$preset.log"
             (cd "$work/tree" && timeout 600 cmake --workflow --preset "$preset") >"$preset_log" 2>&1 || true
             # Only a test that fails counts, not a preset that would not build.
             grep -q '^The following tests FAILED:' "$preset_log" ||
                 grep -q '100% tests passed' "$preset_log" ||
                 { echo "plant-wrong-walks.sh: the $preset preset did not run its tests; see $preset_log" >&2; exit 1; }
             if grep -q '^The following tests FAILED:' "$preset_log"; then
-                others="none; \`$preset\` fails"
+                caught_by_presets+=("$name: the Test command passes; the \`$preset\` preset fails.")
                 caught=true
                 break
             fi
         done
         $caught || escaped+=("$name: passes the test command")
     elif grep -q '^The following tests FAILED:' "$log"; then
-        others=$(failed_others "$log")
+        suites=$(failed_suites "$log")
     else
         echo "plant-wrong-walks.sh: the plant '$name' did not build; see $log" >&2
         exit 1
     fi
 
     checked_walk=$(verdict "$log" remove-zeros-checked-walk)
-    wait_for_debug_program "$work/plant-$i-debug.log"
+    wait_for_debug_program "$dir/debug-build.log"
     debug_binary=$(find "$work/debug" -name remove-zeros -type f -perm -u+x | head -n 1)
-    debug=$(outcome "$debug_binary" "$is_sound")
+    run_program "$debug_binary" "$dir" debug
+    debug=$(outcome "$dir" debug "$is_sound")
     # Where the library can check iterators, neither the checked walk nor the
     # Debug program may miss a walk that misuses one, and a sound walk must
     # run to the end of the Debug program.
     if [[ "$checked_walk" == skipped ]]; then
         ! $require_checking || escaped+=("$name: the checked walk was skipped")
     elif $is_sound; then
-        [[ "$debug" != crashes* && "$debug" != exits* ]] ||
-            escaped+=("$name: planted as sound, but the Debug program $debug")
+        [[ "$debug" != SIG* && "$debug" != exits* ]] ||
+            escaped+=("$name: planted as sound, but the Debug program ends with $debug")
     else
         [[ "$checked_walk" == fails ]] || escaped+=("$name: the checked walk passes")
         [[ "$debug" != "right, by luck" ]] || escaped+=("$name: the Debug program is right by luck")
     fi
-    printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$(outcome "$work/tree/build/remove-zeros" "$is_sound")" \
-        "$others" "$checked_walk" "$(verdict "$log" remove-zeros-cppcheck)" "$debug"
+    run_program "$work/tree/build/remove-zeros" "$dir" program
+    row="| $name | $(outcome "$dir" program "$is_sound") |"
+    for test in "${plain_tests[@]}"; do row+=" $(verdict "$log" "$test") |"; done
+    line "$row $suites | $debug |"
 done
 printf '%s\n' "$pristine" >"$work/tree/src/list.hpp"
+if ((${#caught_by_presets[@]} > 0)); then
+    line ""
+    for caught in "${caught_by_presets[@]}"; do line "$caught"; done
+fi
 
 if ((${#escaped[@]} > 0)); then
     printf 'plant-wrong-walks.sh: %s\n' "${escaped[@]}" >&2
