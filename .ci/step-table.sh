@@ -24,13 +24,9 @@ build=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/step-table}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # The warning flags the project's targets use, from the one place that keeps
-# them where there is one.
-if [[ -f cmake/Warnings.cmake ]]; then
-    read -r -a warnings < <(cmake -P cmake/Warnings.cmake)
-    ((${#warnings[@]} > 0)) || { echo "step-table.sh: cmake/Warnings.cmake printed no flags" >&2; exit 1; }
-else
-    warnings=(-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
-fi
+# them.
+read -r -a warnings < <(cmake -P cmake/Warnings.cmake) || true
+((${#warnings[@]} > 0)) || { echo "step-table.sh: cmake -P cmake/Warnings.cmake printed no flags" >&2; exit 1; }
 
 mkdir -p "$build"
 "${CXX:-c++}" -std=c++20 -O1 "${warnings[@]}" -Werror -I src -I tests -o "$build/step-table" .ci/step_table.cpp
