@@ -131,7 +131,7 @@ listed=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' .ci/presets.txt)
 workflows=$(jq -r '.workflowPresets[].name' CMakePresets.json)
 [[ -n "$workflows" ]] || { echo "check-map.sh: CMakePresets.json has no workflow preset" >&2; exit 1; }
 if [[ "$listed" != "$(printf '%s\n' "${step_presets[@]}")" ]]; then
-    fail "the presets .ci/run's steps build are not .ci/presets.txt's, in its order (- the list, + the steps):"
+    fail "the presets .ci/run's steps build are not .ci/presets.txt's, in its order (< the list, > the steps):"
     diff <(printf '%s\n' "$listed") <(printf '%s\n' "${step_presets[@]}") >&2 || true
 fi
 while IFS= read -r preset; do
