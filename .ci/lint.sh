@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The static checks, with every finding an error: clang-tidy (.clang-tidy) over
-# every C++ source git tracks, cppcheck over the sources, clang-format
+# every C and C++ source git tracks, cppcheck over the sources, clang-format
 # (.clang-format), and the licence line of every file that can carry one.
 # Runs CMAKE_BUILD_PARALLEL_LEVEL clang-tidy jobs at a time (default: one a
 # core), the share of the machine .ci/run gives each of its sequences.
@@ -26,19 +26,21 @@ cmake --preset clang -B out/lint/clang -DREMOVE_ZEROS_BENCHMARKS=ON >/dev/null
 cmake --preset dynamic -B out/lint/dynamic >/dev/null
 cmake --preset windows -B out/lint/windows >/dev/null
 
-# Every C++ source git tracks must be in the compile commands that lint reads
-# for it, so that none is skipped unseen.
+# Every C or C++ source git tracks must be in the compile commands that lint
+# reads for it, or be built by a script of its own, whose flags tidy() gives;
+# none is skipped unseen.
+outside_cmake=(.ci/step_table.cpp bench/startup_floor.c bench/startup_floor_cout.cpp)
 linux_sources=$(jq -r '.[].file' out/lint/clang/compile_commands.json | xargs realpath -m --relative-to=.)
 windows_sources=$(jq -r '.[].file' out/lint/windows/compile_commands.json | xargs realpath -m --relative-to=.)
-tracked '*.cpp'
-cpp_files=("${files[@]}")
-for file in "${cpp_files[@]}"; do
+tracked '*.cpp' '*.c'
+sources=("${files[@]}")
+for file in "${sources[@]}"; do
+    [[ " ${outside_cmake[*]} " != *" $file "* ]] || continue
     case $file in
-    .ci/step_table.cpp) continue ;; # built by its script alone, with the flags below
-    *_windows.cpp) database=windows sources=$windows_sources ;;
-    *) database=clang sources=$linux_sources ;;
+    *_windows.cpp) database=windows in_database=$windows_sources ;;
+    *) database=clang in_database=$linux_sources ;;
     esac
-    grep -qxF -- "$file" <<<"$sources" ||
+    grep -qxF -- "$file" <<<"$in_database" ||
         { echo "lint.sh: $file is in no compile command of out/lint/$database, so clang-tidy cannot read it" >&2; exit 1; }
 done
 
@@ -55,8 +57,18 @@ export windows_includes
 tidy() { # FILE
     local args=(--quiet --warnings-as-errors='*')
     case $1 in
+    # Built by their scripts alone: .ci/check-doc-quotes.sh and
+    # bench/build-floors.sh, whose floors take the output's bytes as a macro.
     .ci/step_table.cpp)
         clang-tidy "${args[@]}" "$1" -- -std=c++20 -I src -I tests
+        return
+        ;;
+    bench/startup_floor.c)
+        clang-tidy "${args[@]}" "$1" -- -std=c11 '-DREMOVE_ZEROS_OUTPUT="0\n"'
+        return
+        ;;
+    bench/startup_floor_cout.cpp)
+        clang-tidy "${args[@]}" "$1" -- -std=c++20 '-DREMOVE_ZEROS_OUTPUT="0\n"'
         return
         ;;
     *_windows.cpp)
@@ -76,8 +88,8 @@ tidy() { # FILE
 }
 export -f tidy
 
-echo "== clang-tidy (${#cpp_files[@]} files)"
-printf '%s\0' "${cpp_files[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'set -euo pipefail; tidy "$1"' _
+echo "== clang-tidy (${#sources[@]} files)"
+printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'set -euo pipefail; tidy "$1"' _
 
 echo "== cppcheck"
 # GoogleTest's parameterised cases read their struct members through macros
@@ -101,7 +113,7 @@ for file in "${files[@]}"; do
     packaging/copyright) continue ;;          # the licence again, in Debian's machine-readable form
     *.json) continue ;;                       # JSON has no comments
     *.svg) continue ;;                        # drawn by a tracked program, which carries the line
-    .ci/expected-output.txt) continue ;;      # the program's exact output, byte for byte
+    */expected-output.txt) continue ;;        # the program's exact output, byte for byte
     packaging/debian-changelog) continue ;;   # Debian's changelog format has no comments
     packaging/rpm-changelog) continue ;;      # copied into the RPM's %changelog, shown as it is
     esac
