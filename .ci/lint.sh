@@ -57,8 +57,8 @@ export windows_includes
 tidy() { # FILE
     local args=(--quiet --warnings-as-errors='*')
     case $1 in
-    # Built by their scripts alone: .ci/check-doc-quotes.sh and
-    # bench/build-floors.sh, whose floors take the output's bytes as a macro.
+    # Built by scripts of their own, outside CMake; the floors take the
+    # output's bytes as a macro.
     .ci/step_table.cpp)
         clang-tidy "${args[@]}" "$1" -- -std=c++20 -I src -I tests
         return
@@ -80,7 +80,7 @@ tidy() { # FILE
         ;;
     # RegisterBenchmark hands the object it makes with `new` to Google
     # Benchmark's registry, which the analyzer cannot see into, so it calls it
-    # a leak; the benchmark makes no other allocation of its own.
+    # a leak; the benchmark has no `new` of its own.
     bench/*) args+=(-p out/lint/clang --checks=-clang-analyzer-cplusplus.NewDeleteLeaks) ;;
     *) args+=(-p out/lint/clang) ;;
     esac
