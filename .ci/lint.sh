@@ -3,6 +3,8 @@
 # The static checks, with every finding an error: clang-tidy (.clang-tidy) over
 # every C and C++ source git tracks, cppcheck over the sources, clang-format
 # (.clang-format), and the licence line of every file that can carry one.
+# Each tool must first report a fault planted for it, so that a tool that
+# answers nothing fails the run.
 # Runs CMAKE_BUILD_PARALLEL_LEVEL clang-tidy jobs at a time (default: one a
 # core), the share of the machine .ci/run gives each of its sequences.
 # Usage: .ci/lint.sh
@@ -87,6 +89,27 @@ tidy() { # FILE
     clang-tidy "${args[@]}" "$1"
 }
 export -f tidy
+
+# Each tool must first find a fault planted in a file of its own, in the tree
+# so that it reads the tree's configuration: one that answered nothing would
+# pass every file.
+planted=out/lint/planted
+mkdir -p "$planted"
+printf '%s\n' 'int planted(int value);' 'int planted(int value)' '{' '    if (value > 1)' '        return 1;' \
+    '    int list[2] = {value, value};' '    return  list[2];' '}' >"$planted/planted.cpp"
+planted_finds() { # TOOL FINDING COMMAND...: COMMAND fails, and names FINDING
+    local status=0
+    "${@:3}" >"$planted/$1.log" 2>&1 || status=$?
+    if ((status == 0)) || ! grep -q -- "$2" "$planted/$1.log"; then
+        cat "$planted/$1.log" >&2
+        echo "lint.sh: $1 did not report $2 in $planted/planted.cpp (exit status $status)" >&2
+        exit 1
+    fi
+}
+planted_finds clang-tidy readability-braces-around-statements \
+    clang-tidy --quiet --warnings-as-errors='*' "$planted/planted.cpp" -- -std=c++20
+planted_finds cppcheck arrayIndexOutOfBounds cppcheck --error-exitcode=1 -q "$planted/planted.cpp"
+planted_finds clang-format clang-format-violations clang-format --dry-run --Werror "$planted/planted.cpp"
 
 echo "== clang-tidy (${#sources[@]} files)"
 printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'set -euo pipefail; tidy "$1"' _
