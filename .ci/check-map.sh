@@ -23,8 +23,9 @@ tracked=$(git ls-files) || { echo "check-map.sh: git ls-files failed" >&2; exit 
 is_tracked() { grep -qxF -- "$1" <<<"$tracked"; }
 
 # What the steps call, from the words of their commands. A step run through
-# `env VAR=VALUE...` calls what follows; one run through `bash -c SCRIPT`
-# calls each tracked file SCRIPT names as a word of its own.
+# `env VAR=VALUE...` calls what follows; one run through `bash FILE` calls
+# FILE, and one through `bash -c SCRIPT` each tracked file SCRIPT names as a
+# word of its own.
 plan=$(bash .ci/run --list-steps) || { echo "check-map.sh: .ci/run --list-steps failed" >&2; exit 1; }
 declare -A called=()    # name -> script, preset or command
 declare -A called_by=() # name -> a step that calls it
@@ -56,6 +57,8 @@ take_step() { # NAME WORD...
             fi
         done
         $found || fail "step '$name' runs bash -c with no tracked script in it"
+    elif [[ "${words[0]}" == bash ]] && is_tracked "${words[1]:-}"; then
+        called[${words[1]}]=script called_by[${words[1]}]=$name
     elif is_tracked "${words[0]}"; then
         called[${words[0]}]=script called_by[${words[0]}]=$name
     elif [[ "${words[0]}" == */* ]]; then
