@@ -31,7 +31,7 @@ cmake --preset windows -B out/lint/windows >/dev/null
 # Every C or C++ source git tracks must be in the compile commands that lint
 # reads for it, or be built by a script of its own, whose flags tidy() gives;
 # none is skipped unseen.
-outside_cmake=(.ci/step_table.cpp bench/startup_floor.c bench/startup_floor_cout.cpp)
+outside_cmake=(.ci/step_table.cpp bench/startup_floor.c bench/startup_floor_cout.cpp tests/parent_project/main.cpp)
 linux_sources=$(jq -r '.[].file' out/lint/clang/compile_commands.json | xargs realpath -m --relative-to=.)
 windows_sources=$(jq -r '.[].file' out/lint/windows/compile_commands.json | xargs realpath -m --relative-to=.)
 tracked '*.cpp' '*.c'
@@ -60,9 +60,14 @@ tidy() { # FILE
     local args=(--quiet --warnings-as-errors='*')
     case $1 in
     # Built by scripts of their own, outside CMake; the floors take the
-    # output's bytes as a macro.
+    # output's bytes as a macro. The parent project is a CMake project of its
+    # own, which a CTest test configures and builds.
     .ci/step_table.cpp)
         clang-tidy "${args[@]}" "$1" -- -std=c++20 -I src -I tests
+        return
+        ;;
+    tests/parent_project/main.cpp)
+        clang-tidy "${args[@]}" "$1" -- -std=c++20 -I src
         return
         ;;
     bench/startup_floor.c)
