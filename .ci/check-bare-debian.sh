@@ -95,7 +95,7 @@ if [[ -d /usr/local/share/ca-certificates ]]; then
 fi
 echo "== made in $((SECONDS - started)) s"
 
-run_as_user() {
+run_user() {
     local root="$work/user" line run_command test_command
     # The fenced block after the comment that names this script.
     line=$(awk '
