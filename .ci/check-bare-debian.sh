@@ -155,6 +155,8 @@ run_ci() {
     failed=$(sed -n '/^==== the steps that failed/,$p' "$work/ci.log" | sed -n 's/^  //p')
     [[ "$failed" == reprotest:* && "$failed" != *$'\n'* ]] ||
         die "ci: steps other than reprotest's failed:"$'\n'"$failed"
+    sed -n '/^==== reprotest:/,/^==== /p' "$work/ci.log" | grep -q '^unshare: unshare failed: Operation not permitted$' ||
+        die "ci: reprotest failed, but not for want of a user namespace"
     echo "== ci: every step passed but reprotest's, which cannot make user namespaces in a chroot"
 }
 
