@@ -47,7 +47,7 @@ fi
 ((${#commands[@]} > 0)) || echo "check-safe-directory.sh: full-check configures no git after its checkout"
 for command in "${commands[@]}"; do
     echo "+ $command"
-    bash -e -c "$command"
+    bash -e -c "$command" || die "full-check's step fails here: $command"
 done
 
 # The git calls that .ci/run's scripts make, each of which must now work.

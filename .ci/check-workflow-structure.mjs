@@ -153,8 +153,9 @@ expect(workflow?.on?.push !== undefined && workflow?.on?.pull_request !== undefi
         expect(unconditional(fullSteps[gitInstall]), `${name}'s git install has no if: and no continue-on-error`);
         expect(gitInstall < checkout, `${name} installs git before the checkout, which otherwise leaves no repository`);
     }
+    // Whether git honours it is .ci/check-safe-directory.sh's to show.
     const safe = gitConfigSteps.find(({ step }) =>
-        /^git config --global --add safe\.directory "\$GITHUB_WORKSPACE"$/.test(runOf(step)));
+        /\bsafe\.directory\b/.test(runOf(step)) && /\$\{?GITHUB_WORKSPACE\b/.test(runOf(step)));
     const ciRun = fullSteps.map((step, index) => ({ step, index })).filter(({ step }) => runOf(step) === "bash .ci/run");
     if (expect(safe !== undefined, `${name} marks "$GITHUB_WORKSPACE" safe for git after the checkout`)) {
         expect(unconditional(safe.step), `${name}'s safe directory step has no if: and no continue-on-error`);
