@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Reads the hosted workflow as YAML and checks what its jobs must do, step by
 // step, rather than what its text contains:
-//   readme-commands, on Windows, macOS and Linux: the README's Run and Test
-//     commands, each a step of its own that nothing skips, then each
+//   readme-commands, on Windows, macOS and Linux: doc/building.md's install
+//     lines for Debian and Ubuntu, and for Homebrew, on Linux and macOS; the
+//     README's Run and Test commands, each a step of its own that nothing
+//     skips, then each
 //     system's witnesses, the tests that see a stale iterator, required
 //     passed (doc/development.md, "The hosted workflow");
 //   full-check: a debian:12 container, privileged; git installed before the
@@ -10,16 +12,16 @@
 // With --safe-directory-commands it prints instead, each followed by a NUL,
 // the full-check steps after the checkout that configure git, for
 // .ci/check-safe-directory.sh to apply.
-// Usage: node .ci/check-workflow-structure.mjs WORKFLOW RUN_COMMAND TEST_COMMAND
+// Usage: node .ci/check-workflow-structure.mjs WORKFLOW RUN_COMMAND TEST_COMMAND APT_LINE BREW_LINE
 //        node .ci/check-workflow-structure.mjs --safe-directory-commands WORKFLOW
 import { readFile } from "node:fs/promises";
 import { parse } from "yaml";
 
-const usage = "usage: node .ci/check-workflow-structure.mjs WORKFLOW RUN_COMMAND TEST_COMMAND\n" +
+const usage = "usage: node .ci/check-workflow-structure.mjs WORKFLOW RUN_COMMAND TEST_COMMAND APT_LINE BREW_LINE\n" +
     "       node .ci/check-workflow-structure.mjs --safe-directory-commands WORKFLOW";
 const args = process.argv.slice(2);
 const printSafeDirectory = args[0] === "--safe-directory-commands";
-if (printSafeDirectory ? args.length !== 2 : args.length !== 3) {
+if (printSafeDirectory ? args.length !== 2 : args.length !== 5) {
     console.error(usage);
     process.exit(2);
 }
@@ -55,7 +57,7 @@ if (printSafeDirectory) {
     process.exit(0);
 }
 
-const [, runCommand, testCommand] = args;
+const [, runCommand, testCommand, aptLine, brewLine] = args;
 expect(workflow?.on?.push !== undefined && workflow?.on?.pull_request !== undefined,
     "the workflow runs on push and pull_request");
 
@@ -93,6 +95,16 @@ expect(workflow?.on?.push !== undefined && workflow?.on?.pull_request !== undefi
     }
     expect(commandAt.Run === undefined || commandAt.Test === undefined || commandAt.Run < commandAt.Test,
         `${name} runs the Run command before the Test command`);
+    // What a user copies from doc/building.md, on the system it is for.
+    for (const [system, line] of [["Linux", aptLine], ["macOS", brewLine]]) {
+        const at = steps.findIndex((step) => runOf(step) === line);
+        if (expect(at >= 0, `${name} installs on ${system} with doc/building.md's line, word for word: ${line}`)) {
+            const step = steps[at];
+            expect(String(step.if ?? "").replace(/\s+/g, " ").trim() === `runner.os == '${system}'` && !step["continue-on-error"],
+                `${name}'s install line for ${system} runs there, and a failure fails the job`);
+            expect(at > checkoutAt && at < (commandAt.Run ?? -1), `${name} installs on ${system} before the Run command`);
+        }
+    }
 
     // The witnesses: on each system, the tests of each configuration that
     // require-passed.sh must see passed, after the Test command's build.
