@@ -146,13 +146,14 @@ run_ci() {
     in_root "$root" bash -c 'cd /root/remove-zeros && REMOVE_ZEROS_CI_KEEP_GOING=1 bash .ci/run' 2>&1 |
         tee "$work/ci.log" || status=$?
     echo "== ci: .ci/run ended with status $status after $((SECONDS - started)) s"
-    if grep -qx '==== all checks passed (at [0-9]* s)' "$work/ci.log"; then
+    # The verdict's lines, whatever time they give: "(at N s)", or "(the run took N s)".
+    if grep -q '^==== all checks passed (' "$work/ci.log"; then
         echo "== ci: every step passed, reprotest's too"
         return
     fi
-    grep -q '^==== the steps that failed (at [0-9]* s):$' "$work/ci.log" ||
+    grep -q '^==== the steps that failed (.*):$' "$work/ci.log" ||
         die "ci: .ci/run did not reach its end"
-    failed=$(sed -n '/^==== the steps that failed/,$p' "$work/ci.log" | sed -n 's/^  //p')
+    failed=$(sed -n '/^==== the steps that failed (.*):$/,$p' "$work/ci.log" | sed -n 's/^  //p')
     [[ "$failed" == reprotest:* && "$failed" != *$'\n'* ]] ||
         die "ci: steps other than reprotest's failed:"$'\n'"$failed"
     sed -n '/^==== reprotest:/,/^==== /p' "$work/ci.log" | grep -q '^unshare: unshare failed: Operation not permitted$' ||
