@@ -164,4 +164,4 @@ run_ci() {
 for part in "${parts[@]}"; do
     "run_$part"
 done
-echo "check-bare-debian.sh: ${parts[*]} passed on a bare Debian 12"
+echo "check-bare-debian.sh: ${parts[*]} passed on a bare Debian 12, in $SECONDS s in all"
