@@ -9,7 +9,8 @@
 # what git tracks, git ls-files and the last commit's time.
 # Git's global configuration is a scratch one, and its system one is ignored,
 # so that neither the caller's nor the machine's safe.directory counts.
-# Usage: .ci/check-safe-directory.sh   (as root, which may chown)
+# Usage: .ci/check-safe-directory.sh   (as root, which may chown; needs Node.js,
+#        and runs npm ci where .ci/node_modules lacks yaml)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 die() {
@@ -18,6 +19,7 @@ die() {
 }
 (($(id -u) == 0)) || die "only root can give a clone to another user"
 
+[[ -d .ci/node_modules/yaml ]] || (cd .ci && npm ci --no-audit --no-fund)
 mapfile -d '' -t commands < <(node .ci/check-workflow-structure.mjs --safe-directory-commands .github/workflows/ci.yml)
 wait $! || die "could not read full-check's steps from .github/workflows/ci.yml"
 
