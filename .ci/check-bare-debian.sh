@@ -11,9 +11,10 @@
 #   user  an account with sudo runs doc/building.md's Debian install line, then
 #         the README's Run and Test commands in the sources of the last commit;
 #         the tests that see a stale iterator must pass, not be skipped.
-# Both download what they install from the host's apt sources (ci: about a
-# gigabyte), so the script is run by hand, as root, whenever the packages
-# change, and not by .ci/run. What it prints has each mirror's address masked.
+# Both download what they install from the host's apt sources (ci: every
+# package .ci/run installs), so the script is run by hand, as root, whenever
+# the packages change, and not by .ci/run. What it prints has each mirror's
+# address masked.
 # Usage: .ci/check-bare-debian.sh [--keep] [ci|user]...   (both when none is
 #        named; --keep leaves the roots and logs in the work directory named)
 set -euo pipefail
