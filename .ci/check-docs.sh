@@ -75,6 +75,9 @@ fi
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$work}
 # txm's diffs stay readable in a log.
 export NO_COLOR=1
+# The pages show what a reader's shell prints, not a CI run's own settings:
+# with REMOVE_ZEROS_CI_KEEP_GOING=1, say, a failed step no longer ends a run.
+unset REMOVE_ZEROS_CI_KEEP_GOING
 
 # A copy of what git tracks, made a repository of one commit, as a clone is
 # to a reader's git commands (log, diff, checkout); dated as HEAD is.
