@@ -84,6 +84,16 @@ if(CXX_COMPILER)
     list(APPEND configure -D CMAKE_CXX_COMPILER=${CXX_COMPILER})
 endif()
 
+# Fails, naming them, if the list LIST holds anything; % in MESSAGE stands
+# for the names.
+macro(fail_if_any list message)
+    if(${list})
+        list(JOIN ${list} ", " names)
+        string(REPLACE "%" "${names}" message_with_names "${message}")
+        fail("${message_with_names}")
+    endif()
+endmacro()
+
 # What the parent keeps after each configure, its report read: the build
 # type it set (BUILD_TYPE, "" for none) and the configuration it is generated
 # for, and all the rest of its own.
@@ -97,14 +107,8 @@ macro(check_kept build_type configuration)
     if(NOT parent_build_testing STREQUAL "ON")
         fail("BUILD_TESTING is '${parent_build_testing}' where the parent's include(CTest) makes it ON")
     endif()
-    if(parent_changed_variables)
-        list(JOIN parent_changed_variables ", " names)
-        fail("adding remove-zeros changed the parent's variables ${names}")
-    endif()
-    if(parent_added_variables)
-        list(JOIN parent_added_variables ", " names)
-        fail("adding remove-zeros set ${names} in the parent's scope")
-    endif()
+    fail_if_any(parent_changed_variables "adding remove-zeros changed the parent's variables %")
+    fail_if_any(parent_added_variables "adding remove-zeros set % in the parent's scope")
     # New cache entries are remove-zeros' own, or those of the modules it
     # includes: GNUInstallDirs' install layout, and CMake's record of a
     # project's version. Its own may change.
@@ -112,14 +116,8 @@ macro(check_kept build_type configuration)
         list(FILTER ${list} EXCLUDE REGEX "^(REMOVE_ZEROS_|remove-zeros_)")
     endforeach()
     list(FILTER parent_added_cache EXCLUDE REGEX "^(CMAKE_INSTALL_|_GNUInstallDirs_|CMAKE_PROJECT_VERSION)")
-    if(parent_changed_cache)
-        list(JOIN parent_changed_cache ", " names)
-        fail("adding remove-zeros changed the parent's cache entries ${names}")
-    endif()
-    if(parent_added_cache)
-        list(JOIN parent_added_cache ", " names)
-        fail("adding remove-zeros put ${names} in the parent's cache")
-    endif()
+    fail_if_any(parent_changed_cache "adding remove-zeros changed the parent's cache entries %")
+    fail_if_any(parent_added_cache "adding remove-zeros put % in the parent's cache")
     if(NOT parent_compile_options STREQUAL "")
         list(JOIN parent_compile_options " " options)
         fail("the parent's program is compiled with options it did not ask for: ${options}")
