@@ -68,6 +68,10 @@ expect(workflow?.on?.push !== undefined && workflow?.on?.pull_request !== undefi
     const steps = stepsOf(name);
     if (expect(job !== undefined, `there is a job ${name}`)) {
         expect(job.if === undefined && !job["continue-on-error"], `${name} has no condition and no continue-on-error`);
+        // Settings of the job or the workflow would reach the README's steps
+        // unseen: a build type, a working directory, a shell.
+        expect(job.env === undefined && job.defaults === undefined && workflow.env === undefined &&
+            workflow.defaults === undefined, `${name} runs with no env or defaults of its own or the workflow's`);
         const os = job.strategy?.matrix?.os;
         expect(job["runs-on"] === "${{ matrix.os }}", `${name} runs on \${{ matrix.os }}`);
         expect(job.strategy?.matrix?.include === undefined && job.strategy?.matrix?.exclude === undefined,
@@ -129,13 +133,17 @@ expect(workflow?.on?.push !== undefined && workflow?.on?.pull_request !== undefi
             if (lines.length > 1 && system === "Windows" && step.shell !== "bash") {
                 return;
             }
-            for (const line of lines) {
-                const match = /^bash \.ci\/require-passed\.sh build (\S+) (.+)$/.exec(line);
-                if (match) {
-                    (required[match[1]] ??= new Set());
-                    for (const test of match[2].split(/\s+/)) {
-                        required[match[1]].add(test);
-                    }
+            // Only a step that is nothing but such lines counts: anything else
+            // on them, or beside them (|| true, exit 0), could pass it anyway.
+            const matches = lines.map((line) =>
+                /^bash \.ci\/require-passed\.sh build (\S+)((?: [A-Za-z0-9_.\/-]+)+)$/.exec(line));
+            if (!matches.every((match) => match)) {
+                return;
+            }
+            for (const match of matches) {
+                (required[match[1]] ??= new Set());
+                for (const test of match[2].trim().split(/\s+/)) {
+                    required[match[1]].add(test);
                 }
             }
         });
