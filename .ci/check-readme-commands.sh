@@ -28,8 +28,13 @@ die() {
 work=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../out/readme-commands}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+# Only a directory this script made is removed: a marker says which.
+if [[ -e "$work" && ! -e "$work/.made-by-check-readme-commands" ]]; then
+    die "$work is there, and was not made by this script: name a new directory"
+fi
 rm -rf "$work"
 .ci/check-autocrlf-clone.sh "$work"
+touch "$work/.made-by-check-readme-commands"
 cd "$work"
 run_command=$(.ci/print-readme-command.sh Run)
 test_command=$(.ci/print-readme-command.sh Test)

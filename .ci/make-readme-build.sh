@@ -14,8 +14,14 @@ shift
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 run_command=$(.ci/print-readme-command.sh Run)
 
+# Only a directory this script made is removed: a marker says which.
+if [[ -e "$work" && ! -e "$work/.made-by-make-readme-build" ]]; then
+    echo "make-readme-build.sh: $work is there, and was not made by this script: name a new directory" >&2
+    exit 1
+fi
 rm -rf "$work"
 .ci/copy-tracked-files.sh "$work"
+touch "$work/.made-by-make-readme-build"
 cd "$work"
 if (($# > 0)); then
     cmake -S . -B build "$@" >/dev/null
