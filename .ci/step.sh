@@ -64,6 +64,29 @@ record_step_time() { # HOW_IT_ENDED (empty for a pass)
     step_name=""
 }
 
+# split_cores: halves the processors this run may use between the two
+# sequences, at least one each: sets background_cpus and background_jobs, and
+# foreground_cpus and foreground_jobs. Each sequence is then held to its own
+# (taskset), since the README's `--parallel` takes no job count and the build
+# tool's default would take every core.
+split_cores() {
+    local affinity range cpu cpus=() ranges
+    affinity=$(taskset -pc $$) && affinity=${affinity##*: }
+    IFS=, read -r -a ranges <<<"$affinity"
+    for range in "${ranges[@]}"; do
+        if [[ "$range" == *-* ]]; then
+            for ((cpu = ${range%-*}; cpu <= ${range#*-}; ++cpu)); do cpus+=("$cpu"); done
+        elif [[ -n "$range" ]]; then
+            cpus+=("$range")
+        fi
+    done
+    ((${#cpus[@]} > 0)) || { echo ".ci/run: taskset told no processor this run may use" >&2; exit 1; }
+    background_jobs=$((${#cpus[@]} / 2 > 0 ? ${#cpus[@]} / 2 : 1))
+    foreground_jobs=$((${#cpus[@]} - background_jobs > 0 ? ${#cpus[@]} - background_jobs : 1))
+    background_cpus=$(IFS=, && echo "${cpus[*]:0:background_jobs}")
+    foreground_cpus=$(IFS=, && echo "${cpus[*]: -foreground_jobs}")
+}
+
 # in_background LOG FUNCTION: runs the steps FUNCTION calls beside the steps
 # that follow it, its output held in LOG until join_background prints it, so
 # that the two never interleave. Each build leaves a core idle while it
