@@ -63,7 +63,8 @@ tidy() { # FILE
     # output's bytes as a macro. The parent project is a CMake project of its
     # own, which a CTest test configures and builds.
     .ci/step_table.cpp)
-        clang-tidy "${args[@]}" "$1" -- -std=c++20 -I src -I tests
+        clang-tidy "${args[@]}" "$1" -- -std=c++20 -D_GLIBCXX_DEBUG -D_GLIBCXX_DEBUG_PEDANTIC -I src -I tests \
+            -I out/lint/tracer
         return
         ;;
     tests/parent_project/main.cpp)
@@ -94,6 +95,9 @@ tidy() { # FILE
     clang-tidy "${args[@]}" "$1"
 }
 export -f tidy
+# The tracer includes the wrong walks as the harness plants them.
+mkdir -p out/lint/tracer
+.ci/plant-wrong-walks.sh --print-header >out/lint/tracer/wrong_walks.hpp
 
 # Each tool must first find a fault planted in a file of its own, in the tree
 # so that it reads the tree's configuration: one that answered nothing would

@@ -14,8 +14,8 @@
 # output; debug.log and program.log, what the Debug and the plain program
 # write, standard output and error into the one file, as a reader who
 # redirects both sees it, with their exit statuses in debug.status and
-# program.status, and what the shell said of them in *.shell.log; and the
-# logs of the builds.
+# program.status, and what the shell said of them in *.shell.log; the plain
+# program's cell of the table in program.outcome; and the logs of the builds.
 #
 # A walk that misuses an iterator is undefined, and the right lines from it
 # are right only by luck; one that misuses none (planted --sound) may write
@@ -30,13 +30,15 @@
 # on a host whose standard library is known to check iterators.
 #
 # --print-walk SLUG prints that walk's code as it is planted, its indent taken
-# off; --print-walks prints every walk's name and code as Markdown. Neither
-# builds anything.
+# off; --print-walks prints every walk's name and code as Markdown, with its
+# picture where doc/wrong-walks/ has one; --print-header prints every walk as
+# a function template of a C++ header, for the tracer; --list prints each
+# walk's slug, a line each. None builds anything.
 # Usage: .ci/plant-wrong-walks.sh [--require-checking] [WORK_DIR]   (default: out/wrong-walks)
-#        .ci/plant-wrong-walks.sh --print-walk SLUG | --print-walks
+#        .ci/plant-wrong-walks.sh --print-walk SLUG | --print-walks | --print-header | --list
 set -euo pipefail
 usage() {
-    echo "usage: $0 [--require-checking] [WORK_DIR] | --print-walk SLUG | --print-walks" >&2
+    echo "usage: $0 [--require-checking] [WORK_DIR] | --print-walk SLUG | --print-walks | --print-header | --list" >&2
     exit 2
 }
 require_checking=false print=""
@@ -50,9 +52,9 @@ case "${1:-}" in
     print=$2
     shift 2
     ;;
---print-walks)
+--print-walks | --print-header | --list)
     (($# == 1)) || usage
-    print=--all
+    print=$1
     shift
     ;;
 -*) usage ;;
@@ -183,7 +185,14 @@ EOF
 walk_code() { # INDEX
     sed 's/^    //' <<<"${bodies[$1]}"
 }
-if [[ "$print" == --all ]]; then
+# A walk's picture, where the tracer drew one, and the words that stand for it:
+# the description the picture carries.
+picture_of() { # SLUG
+    local picture=doc/wrong-walks/$1.svg
+    [[ -f "$picture" ]] || return 0
+    printf '\n![%s](%s)\n' "$(sed -n 's|^<desc>\(.*\)</desc>$|\1|p' "$picture")" "wrong-walks/$1.svg"
+}
+if [[ "$print" == --print-walks ]]; then
     for i in "${!names[@]}"; do
         ((i == 0)) || echo
         if ${sound[$i]}; then
@@ -191,10 +200,35 @@ if [[ "$print" == --all ]]; then
         else
             printf '**%s** (`%s`)\n\n' "${names[$i]}" "${slugs[$i]}"
         fi
-        printf '<!-- not run here: generated from .ci/plant-wrong-walks.sh -->\n```cpp\n'
+        printf '```cpp\n'
         walk_code "$i"
         printf '```\n'
+        picture_of "${slugs[$i]}"
     done
+    exit 0
+elif [[ "$print" == --list ]]; then
+    printf '%s\n' "${slugs[@]}"
+    exit 0
+elif [[ "$print" == --print-header ]]; then
+    # The walks as planted, each a function template named after its slug,
+    # and a table of them by slug, name and whether it misuses an iterator.
+    printf '%s\n' '// SPDX-License-Identifier: MIT' \
+        '// Made by .ci/plant-wrong-walks.sh --print-header: the wrong walks it plants, for the tracer.' \
+        '#pragma once' '' '#include <algorithm>' '#include <cstddef>' '#include <vector>' '' \
+        'namespace wrong_walks {'
+    for i in "${!names[@]}"; do
+        printf '\ntemplate <class Element> void %s(std::vector<Element>& list)\n{\n%s\n}\n' \
+            "${slugs[$i]//-/_}" "${bodies[$i]}"
+    done
+    printf '%s\n' '' 'template <class Element> struct Walk {' '    const char* slug;' '    const char* name;' \
+        '    bool sound;' '    void (*walk)(std::vector<Element>&);' '};' '' \
+        'template <class Element> const std::vector<Walk<Element>>& all()' '{' \
+        '    static const std::vector<Walk<Element>> walks{'
+    for i in "${!names[@]}"; do
+        printf '        {"%s", "%s", %s, &%s<Element>},\n' "${slugs[$i]}" "${names[$i]}" "${sound[$i]}" \
+            "${slugs[$i]//-/_}"
+    done
+    printf '%s\n' '    };' '    return walks;' '}' '' '} // namespace wrong_walks'
     exit 0
 elif [[ -n "$print" ]]; then
     for i in "${!slugs[@]}"; do
@@ -213,12 +247,13 @@ test_command=$(.ci/print-readme-command.sh Test)
 pristine=$(cat src/list.hpp)
 
 # Writes list.hpp with BODY as the walk, and what the plants use included.
+read -r first last < <(.ci/walk-body.sh --lines src/list.hpp)
 write_plant() { # BODY
-    awk -v body="$1" '
+    awk -v body="$1" -v first="$first" -v last="$last" '
         /^#include <cstdint>$/ { print "#include <algorithm>"; print "#include <cstddef>" }
-        replacing && /^}$/ { print body; replacing = 0; planted = 1 }
-        !replacing { print }
-        /^template <.*> void remove_zeros\(/ { getline; print; replacing = 1 }
+        NR == first { print body; planted = 1 }
+        NR >= first && NR <= last { next }
+        { print }
         END { exit !planted }
     ' <<<"$pristine" >"$work/tree/src/list.hpp" || { echo "plant-wrong-walks.sh: found no remove_zeros to plant in" >&2; exit 1; }
 }
@@ -387,7 +422,9 @@ for i in "${!names[@]}"; do
         [[ "$debug" != "right, by luck" ]] || escaped+=("$name: the Debug program is right by luck")
     fi
     run_program "$work/tree/build/remove-zeros" "$dir" program
-    row="| $name | $(outcome "$dir" program "$is_sound") |"
+    # Kept for the walk's picture, which says what the plain program did.
+    outcome "$dir" program "$is_sound" >"$dir/program.outcome"
+    row="| $name | $(cat "$dir/program.outcome") |"
     for test in "${plain_tests[@]}"; do row+=" $(verdict "$log" "$test") |"; done
     line "$row $suites | $debug |"
 done
