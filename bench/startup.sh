@@ -10,9 +10,13 @@
 # The first table is the same on every run with the same executables on the
 # same machine (bench/count-instructions.sh says how):
 #   instructions  user-space instructions of one whole run, counted by callgrind
+#   vs ... floor  that count over each floor's (a floor's own is 1.00×)
 #   size          the executable's size on disk
 # The second depends on the machine and how busy it is:
 #   wall          mean wall time of a run, from hyperfine (-N, after a warm-up)
+#   vs ... floor  that mean over each floor's, from the same hyperfine run: a
+#                 load that lasts the run slows both, so the ratio holds where
+#                 the time does not
 #   peak RSS      maximum resident set size, from /usr/bin/time (median of 5)
 #
 # It builds the default and the dynamic program in WORK_DIR, or measures the
@@ -126,18 +130,32 @@ peak_rss_kib() { # PROGRAM
     printf '%s\n' "${kib[@]}" | sort -n | sed -n 3p
 }
 
+# Every mean before the table, since each ratio needs the floors'.
+walls=()
+for program in "${programs[@]}"; do
+    walls+=("$(jq -r --arg command "$program" '[.results[]? | select(.command == $command) | .mean]
+        | if length == 1 and (.[0] | type) == "number" and .[0] > 0 then .[0] else empty end' \
+        "$work/wall.json" || true)")
+    [[ "${walls[-1]}" =~ ^[0-9]*\.?[0-9]+([eE][-+]?[0-9]+)?$ ]] ||
+        fail "jq read no mean time for $program from hyperfine's $work/wall.json"
+done
+
 echo
-echo "Depending on the machine and how busy it is (wall: the mean of 1000 runs; peak RSS: the median of 5):"
+echo "Depending on the machine and how busy it is (wall: the mean of 1000 runs, over each floor's" \
+    "from the same hyperfine run; peak RSS: the median of 5):"
 echo
-printf '| program | wall | peak RSS |\n'
-printf '|---|---|---|\n'
+printf '| program | wall | vs write(2) floor | vs std::cout floor | peak RSS |\n'
+printf '|---|---|---|---|---|\n'
+# awk makes the ratios: a row without all its figures is not this table's.
+figures='^\| .+ \| [0-9]+ µs \| [0-9]+\.[0-9]{2}× \| [0-9]+\.[0-9]{2}× \| [0-9]+\.[0-9]{2} MiB \|$'
 for i in "${!programs[@]}"; do
-    wall=$(jq -r --arg command "${programs[i]}" \
-        '.results[] | select(.command == $command) | .mean' "$work/wall.json")
-    [[ "$wall" =~ ^[0-9.e-]+$ ]] || fail "hyperfine gave no mean time for ${programs[i]}"
     rss=$(peak_rss_kib "${programs[i]}")
     [[ "$rss" =~ ^[1-9][0-9]*$ ]] || fail "/usr/bin/time gave no peak RSS for ${programs[i]}"
-    awk -v label="${labels[i]}" -v wall="$wall" -v rss="$rss" 'BEGIN {
-        printf "| %s | %.0f µs | %.2f MiB |\n", label, wall * 1e6, rss / 1024
-    }'
+    row=$(awk -v label="${labels[i]}" -v wall="${walls[i]}" -v write_floor="${walls[3]}" \
+        -v cout_floor="${walls[2]}" -v rss="$rss" 'BEGIN {
+        printf "| %s | %.0f µs | %.2f× | %.2f× | %.2f MiB |\n", label, wall * 1e6,
+            wall / write_floor, wall / cout_floor, rss / 1024
+    }' || true)
+    [[ "$row" =~ $figures ]] || fail "awk made no row of figures for ${programs[i]}"
+    echo "$row"
 done
