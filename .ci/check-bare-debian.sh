@@ -128,9 +128,10 @@ run_user() {
             bash -c "$1"
             bash -c "$2"
             bash -c "$3" 2>&1 | tee "$HOME/test.log"
+            # The witnesses this system has what they need for.
+            bash .ci/require-passed.sh --log "$HOME/test.log" build Release witness-iterator-checking \
+                witness-cppcheck witness-parent-project
         ' _ "$line" "$run_command" "$test_command" || die "user: a command failed, above"
-    .ci/require-passed.sh --log "$root/home/learner/test.log" remove-zeros-checked-walk \
-        remove-zeros-every-short-list-checked remove-zeros-cppcheck
     echo "== user: the install line and both commands passed in $((SECONDS - started)) s"
 }
 

@@ -8,15 +8,15 @@
 # here too. With .gitattributes' rule its bytes are a plain clone's; the
 # scripts this one runs are the clone's own. Warnings are made errors
 # (CXXFLAGS is read only when a build directory is first configured). Each
-# --require TEST fails the run unless CTest reports TEST as passed
-# (.ci/require-passed.sh), on a host that has what it needs, as CI's has. A
-# host without cppcheck, say, leaves it out.
-# Usage: .ci/check-readme-commands.sh [--require TEST]... [WORK_DIR]
+# --require LABEL fails the run unless CTest reports every test labelled so
+# as passed (.ci/require-passed.sh), on a host that has what they need, as
+# CI's has. A host without cppcheck, say, leaves witness-cppcheck out.
+# Usage: .ci/check-readme-commands.sh [--require LABEL]... [WORK_DIR]
 #        (WORK_DIR defaults to out/readme-commands)
 set -euo pipefail
 required=()
 while [[ "${1:-}" == --require ]]; do
-    (($# >= 2)) || { echo "check-readme-commands.sh: --require needs a test's name" >&2; exit 2; }
+    (($# >= 2)) || { echo "check-readme-commands.sh: --require needs a label" >&2; exit 2; }
     required+=("$2")
     shift 2
 done
@@ -57,7 +57,7 @@ for generator in "Unix Makefiles" "Ninja" "Ninja Multi-Config"; do
         die "the README's test command failed ($generator)"
     fi
     if ((${#required[@]} > 0)); then
-        .ci/require-passed.sh --log "$log" "${required[@]}" ||
+        .ci/require-passed.sh --log "$log" "$work/build" Release "${required[@]}" ||
             die "the README's test command did not pass what it must ($generator)"
     fi
 done

@@ -110,15 +110,13 @@ expect(workflow?.on?.push !== undefined && workflow?.on?.pull_request !== undefi
         }
     }
 
-    // The witnesses: on each system, the tests of each configuration that
-    // require-passed.sh must see passed, after the Test command's build.
+    // The witnesses: on each system, the kinds (tests/CMakeLists.txt's labels)
+    // that require-passed.sh must see passed in each configuration, after the
+    // Test command's build.
     const witnesses = {
-        Linux: { Release: ["remove-zeros-checked-walk", "remove-zeros-every-short-list-checked", "remove-zeros-cppcheck"] },
-        macOS: { Release: ["remove-zeros-cppcheck"] },
-        Windows: {
-            Release: ["remove-zeros-checked-walk", "remove-zeros-every-short-list-checked"],
-            Debug: ["remove-zeros-checked-walk", "remove-zeros-every-short-list-checked"],
-        },
+        Linux: { Release: ["witness-iterator-checking", "witness-cppcheck"] },
+        macOS: { Release: ["witness-cppcheck"] },
+        Windows: { Release: ["witness-iterator-checking"], Debug: ["witness-iterator-checking"] },
     };
     for (const [system, configs] of Object.entries(witnesses)) {
         const required = {};
@@ -142,15 +140,15 @@ expect(workflow?.on?.push !== undefined && workflow?.on?.pull_request !== undefi
             }
             for (const match of matches) {
                 (required[match[1]] ??= new Set());
-                for (const test of match[2].trim().split(/\s+/)) {
-                    required[match[1]].add(test);
+                for (const label of match[2].trim().split(/\s+/)) {
+                    required[match[1]].add(label);
                 }
             }
         });
-        for (const [config, tests] of Object.entries(configs)) {
-            for (const test of tests) {
-                expect(required[config]?.has(test) === true,
-                    `${name} requires ${test} passed in ${config} on ${system}, after the Test command, in a step that runs there`);
+        for (const [config, labels] of Object.entries(configs)) {
+            for (const label of labels) {
+                expect(required[config]?.has(label) === true,
+                    `${name} requires the tests labelled ${label} passed in ${config} on ${system}, after the Test command, in a step that runs there`);
             }
         }
     }

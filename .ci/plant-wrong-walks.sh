@@ -23,11 +23,12 @@
 # moving them otherwise. Exits 1 if any wrong walk passes the test command,
 # unless it misuses an iterator and a checked preset fails (tried where this
 # host has them; a line under the table says so); or where the standard
-# library can check iterators, if one that misuses an iterator passes the
-# checked walk or runs to the end of the Debug program with the right lines,
-# or one planted --sound does not run to the end of it. With
-# --require-checking it also fails where the checked walk is skipped: for CI,
-# on a host whose standard library is known to check iterators.
+# library can check iterators, if one that misuses an iterator passes a
+# checked witness (a test labelled witness-iterator-checking) or runs to the
+# end of the Debug program with the right lines, or one planted --sound does
+# not run to the end of it. With --require-checking it also fails where a
+# checked witness is skipped: for CI, on a host whose standard library is
+# known to check iterators.
 #
 # --print-walk SLUG prints that walk's code as it is planted, its indent taken
 # off; --print-walks prints every walk's name and code as Markdown, with its
@@ -302,9 +303,20 @@ outcome() { # DIR NAME SOUND
     fi
 }
 
-# The tests CTest runs beside GoogleTest's, each a column of the table.
-plain_tests=(remove-zeros-checked-walk remove-zeros-every-short-list remove-zeros-every-short-list-checked
-    remove-zeros-cppcheck)
+# The tests CTest runs beside GoogleTest's (whose names are Suite.Test), each a
+# column of the table, but the parent project's, which builds the project
+# rather than walks a list; and the witnesses that see an invalidated iterator
+# with the library's checking (tests/CMakeLists.txt labels them). Both are read
+# from the tree's build, once the first plant has made it.
+plain_tests=() checked_tests=()
+read_tests() {
+    local listed
+    listed=$(ctest --test-dir "$work/tree/build" -C Release -N -LE '^witness-parent-project$') ||
+        { echo "plant-wrong-walks.sh: ctest could not list the tests" >&2; exit 1; }
+    mapfile -t plain_tests < <(sed -n 's/^ *Test *#[0-9]*: //p' <<<"$listed" | grep -v '\.')
+    ((${#plain_tests[@]} > 0)) || { echo "plant-wrong-walks.sh: CTest lists no test beside GoogleTest's" >&2; exit 1; }
+    mapfile -t checked_tests < <(.ci/require-passed.sh --list "$work/tree/build" Release witness-iterator-checking)
+}
 
 # From CTest's output in LOG: the GoogleTest suites (of Suite.Test or
 # Prefix/Suite.Test/Case) with a test that failed, in CTest's order. A test
@@ -362,10 +374,12 @@ table=$work/table.md
 line() { # TEXT
     printf '%s\n' "$1" | tee -a "$table"
 }
-header="| wrong walk | the plain program |"
-for test in "${plain_tests[@]}"; do header+=" \`$test\` |"; done
-line "$header GoogleTest suites with a failing test | the Debug program |"
-line "|---|---|$(printf -- '---|%.0s' "${plain_tests[@]}")---|---|"
+print_header() {
+    local header="| wrong walk | the plain program |" test
+    for test in "${plain_tests[@]}"; do header+=" \`$test\` |"; done
+    line "$header GoogleTest suites with a failing test | the Debug program |"
+    line "|---|---|$(printf -- '---|%.0s' "${plain_tests[@]}")---|---|"
+}
 escaped=()
 caught_by_presets=()
 for i in "${!names[@]}"; do
@@ -377,7 +391,13 @@ for i in "${!names[@]}"; do
     write_plant "${bodies[$i]}"
     log="$dir/ctest.log"
     build_debug_program "$dir/debug-build.log"
-    if (cd "$work/tree" && timeout 600 bash -c "$test_command") >"$log" 2>&1; then
+    status=0
+    (cd "$work/tree" && timeout 600 bash -c "$test_command") >"$log" 2>&1 || status=$?
+    if ((${#plain_tests[@]} == 0)) && [[ -f "$work/tree/build/CTestTestfile.cmake" ]]; then
+        read_tests
+        print_header
+    fi
+    if ((status == 0)); then
         suites="none"
         caught=false
         # A sound walk has nothing for iterator checking to find.
@@ -404,21 +424,29 @@ for i in "${!names[@]}"; do
         exit 1
     fi
 
-    checked_walk=$(verdict "$log" remove-zeros-checked-walk)
+    # How the checked witnesses took it: skipped where one was, else fails
+    # where every one failed, else passes.
+    checked_walk=fails
+    for test in "${checked_tests[@]}"; do
+        case $(verdict "$log" "$test") in
+        skipped) checked_walk=skipped ;;
+        passes) [[ "$checked_walk" == skipped ]] || checked_walk=passes ;;
+        esac
+    done
     wait_for_debug_program "$dir/debug-build.log"
     debug_binary=$(find "$work/debug" -name remove-zeros -type f -perm -u+x | head -n 1)
     run_program "$debug_binary" "$dir" debug
     debug=$(outcome "$dir" debug "$is_sound")
-    # Where the library can check iterators, neither the checked walk nor the
+    # Where the library can check iterators, neither a checked witness nor the
     # Debug program may miss a walk that misuses one, and a sound walk must
     # run to the end of the Debug program.
     if [[ "$checked_walk" == skipped ]]; then
-        ! $require_checking || escaped+=("$name: the checked walk was skipped")
+        ! $require_checking || escaped+=("$name: a checked witness was skipped")
     elif $is_sound; then
         [[ "$debug" != SIG* && "$debug" != exits* ]] ||
             escaped+=("$name: planted as sound, but the Debug program ends with $debug")
     else
-        [[ "$checked_walk" == fails ]] || escaped+=("$name: the checked walk passes")
+        [[ "$checked_walk" == fails ]] || escaped+=("$name: a checked witness passes")
         [[ "$debug" != "right, by luck" ]] || escaped+=("$name: the Debug program is right by luck")
     fi
     run_program "$work/tree/build/remove-zeros" "$dir" program
