@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The static checks, with every finding an error: clang-tidy (.clang-tidy) over
 # every C and C++ source git tracks, cppcheck over the sources, clang-format
-# (.clang-format), and the licence line of every file that can carry one.
+# (.clang-format), shellcheck over every shell script git tracks, and the
+# licence line of every file that can carry one.
 # Each tool must first report a fault planted for it, so that a tool that
 # answers nothing fails the run.
 # Runs CMAKE_BUILD_PARALLEL_LEVEL clang-tidy jobs at a time (default: one a
@@ -119,6 +120,8 @@ planted_finds clang-tidy readability-braces-around-statements \
     clang-tidy --quiet --warnings-as-errors='*' "$planted/planted.cpp" -- -std=c++20
 planted_finds cppcheck arrayIndexOutOfBounds cppcheck --error-exitcode=1 -q "$planted/planted.cpp"
 planted_finds clang-format clang-format-violations clang-format --dry-run --Werror "$planted/planted.cpp"
+printf '%s\n' '#!/usr/bin/env bash' 'cd "$1"' 'ls' >"$planted/planted.sh"
+planted_finds shellcheck SC2164 shellcheck -S warning "$planted/planted.sh"
 
 echo "== clang-tidy (${#sources[@]} files)"
 printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'set -euo pipefail; tidy "$1"' _
@@ -133,6 +136,19 @@ cppcheck --project=out/lint/dynamic/compile_commands.json --library=googletest \
 echo "== clang-format"
 tracked '*.cpp' '*.hpp' '*.c' '*.h'
 clang-format --dry-run --Werror "${files[@]}"
+
+echo "== shellcheck"
+# Every shell script git tracks: named *.sh, or starting with a shell's #! line.
+tracked
+scripts=()
+for file in "${files[@]}"; do
+    if [[ "$file" == *.sh ]] || head -n 1 -- "$file" | grep -qE '^#!.*\b(ba)?sh\b'; then
+        scripts+=("$file")
+    fi
+done
+((${#scripts[@]} > 0)) || { echo "lint.sh: git tracks no shell script" >&2; exit 1; }
+shellcheck -S warning "${scripts[@]}"
+echo "lint.sh: shellcheck found nothing in ${#scripts[@]} scripts"
 
 echo "== licence lines"
 # Every file git tracks carries the line in its first two (after a shebang or

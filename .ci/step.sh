@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by .ci/run: the step function that runs each check, the pair that
 # runs a sequence of steps in the background and joins it, what stops a run
 # that is interrupted, and what every run prints at its end, passed or not:
@@ -83,7 +84,9 @@ split_cores() {
     ((${#cpus[@]} > 0)) || { echo ".ci/run: taskset told no processor this run may use" >&2; exit 1; }
     background_jobs=$((${#cpus[@]} / 2 > 0 ? ${#cpus[@]} / 2 : 1))
     foreground_jobs=$((${#cpus[@]} - background_jobs > 0 ? ${#cpus[@]} - background_jobs : 1))
+    # shellcheck disable=SC2034 # .ci/run, which sources this, holds each sequence to them
     background_cpus=$(IFS=, && echo "${cpus[*]:0:background_jobs}")
+    # shellcheck disable=SC2034
     foreground_cpus=$(IFS=, && echo "${cpus[*]: -foreground_jobs}")
 }
 
