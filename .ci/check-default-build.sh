@@ -5,7 +5,7 @@
 # static Release build; a static executable that is not position-independent
 # (ELF type EXEC, no program interpreter), read from the file itself; and
 # starting within 1.25 times the instructions of the floor of any program
-# that writes with std::cout (bench/startup_floor_cout.cpp), counted in an
+# that writes with std::cout (bench/floors/startup_floor_cout.cpp), counted in an
 # empty environment. Every test passes on a build that has lost its defaults,
 # so nothing else sees that. It needs a compiler that links a static C++
 # program, as every one CI uses does, and fails where it has none.
@@ -28,14 +28,14 @@ cmake --build "$work/release" --config Release >/dev/null
 cmp -s "$default" "$work/release/remove-zeros" ||
     fail "the default build differs from -DCMAKE_BUILD_TYPE=Release -DREMOVE_ZEROS_STATIC=ON"
 
-# Asked of the compiler itself, so that a failure names the toolchain rather
-# than the project's own test link, which is what is being checked.
+# The floors are static C++ programs of the same compiler, built apart from
+# the project: where they do not link, the toolchain is why, rather than the
+# project's own test link, which is what is being checked.
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/release/CMakeCache.txt")
 [[ -n "$compiler" ]] || fail "$work/release/CMakeCache.txt names no C++ compiler"
-printf '#include <iostream>\nint main() { std::cout << 1; }\n' |
-    "$compiler" -static -x c++ -o "$work/static-probe" - 2>"$work/static-probe.log" ||
+bench/build-floors.sh "$work/floors" "$compiler" 2>"$work/floors.log" ||
     fail "$compiler links no static C++ program, so there is no static default to check:" \
-        "$(head -c 2000 "$work/static-probe.log")"
+        "$(tail -c 2000 "$work/floors.log")"
 
 # readelf in English, whatever the caller's locale; silent, it proves nothing.
 elf_type=$(LC_ALL=C readelf -h "$default" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p') ||
@@ -49,7 +49,6 @@ fi
 [[ "$elf_type" == EXEC ]] ||
     fail "the default build is a static $elf_type, not EXEC: a position-independent one relocates itself at every start"
 
-bench/build-floors.sh "$work/floors" "$compiler"
 mapfile -t counts < <(bench/count-instructions.sh "$work" "$default" "$work/floors/floor-cout" \
     "$work/floors/floor-write" || echo failed)
 [[ "${#counts[@]} ${counts[*]}" =~ ^3( [1-9][0-9]*){3}$ ]] ||

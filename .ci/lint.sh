@@ -24,27 +24,42 @@ tracked() {
 
 # The compile commands of the clang, dynamic and windows presets, configured
 # and not built, in folders of their own: lint needs no build, and leaves the
-# presets' own to them. The benchmark is in the clang preset's.
+# presets' own to them. The benchmark is in the clang preset's. Then those of
+# the projects of the project's own tools, the tracer (whose wrong walks are
+# made first, as it includes them) and the start-up floors, and of the parent
+# project that a test adds this one to.
 cmake --preset clang -B out/lint/clang -DREMOVE_ZEROS_BENCHMARKS=ON >/dev/null
 cmake --preset dynamic -B out/lint/dynamic >/dev/null
 cmake --preset windows -B out/lint/windows >/dev/null
+cmake -S .ci/tracer -B out/lint/tracer -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build out/lint/tracer --target remove-zeros-wrong-walks >/dev/null
+cmake -S bench/floors -B out/lint/floors -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake -S tests/parent_project -B out/lint/parent -DREMOVE_ZEROS_SOURCE_DIR="$PWD" \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
-# Every C or C++ source git tracks must be in the compile commands that lint
-# reads for it, or be built by a script of its own, whose flags tidy() gives;
-# none is skipped unseen.
-outside_cmake=(.ci/step_table.cpp bench/startup_floor.c bench/startup_floor_cout.cpp tests/parent_project/main.cpp)
-linux_sources=$(jq -r '.[].file' out/lint/clang/compile_commands.json | xargs realpath -m --relative-to=.)
-windows_sources=$(jq -r '.[].file' out/lint/windows/compile_commands.json | xargs realpath -m --relative-to=.)
+# Every C or C++ source git tracks is read with the compile command of the
+# first of these databases that holds it, the Windows sources with the
+# windows preset's; none is skipped unseen.
+databases=(out/lint/clang out/lint/tracer out/lint/floors out/lint/parent)
+declare -A database_of=()
+for database in "${databases[@]}" out/lint/windows; do
+    held=$(jq -r '.[].file' "$database/compile_commands.json" | xargs realpath -m --relative-to=.)
+    [[ -n "$held" ]] || { echo "lint.sh: $database/compile_commands.json holds no source" >&2; exit 1; }
+    while IFS= read -r file; do
+        case $file in
+        *_windows.cpp) [[ "$database" == out/lint/windows ]] || continue ;;
+        *) [[ "$database" != out/lint/windows ]] || continue ;;
+        esac
+        [[ -n "${database_of[$file]:-}" ]] || database_of[$file]=$database
+    done <<<"$held"
+done
 tracked '*.cpp' '*.c'
 sources=("${files[@]}")
+pairs=()
 for file in "${sources[@]}"; do
-    [[ " ${outside_cmake[*]} " != *" $file "* ]] || continue
-    case $file in
-    *_windows.cpp) database=windows in_database=$windows_sources ;;
-    *) database=clang in_database=$linux_sources ;;
-    esac
-    grep -qxF -- "$file" <<<"$in_database" ||
-        { echo "lint.sh: $file is in no compile command of out/lint/$database, so clang-tidy cannot read it" >&2; exit 1; }
+    [[ -n "${database_of[$file]:-}" ]] ||
+        { echo "lint.sh: $file is in no compile command lint reads, so clang-tidy cannot read it" >&2; exit 1; }
+    pairs+=("$file" "${database_of[$file]}")
 done
 
 # The Windows sources are read as MinGW-w64 compiles them: clang-tidy's Clang
@@ -57,31 +72,11 @@ windows_includes=$("$windows_cxx" -E -x c++ -v - </dev/null 2>&1 |
 [[ -n "$windows_includes" ]] || { echo "lint.sh: $windows_cxx names no C++ header directory" >&2; exit 1; }
 export windows_includes
 
-tidy() { # FILE
-    local args=(--quiet --warnings-as-errors='*')
+tidy() { # FILE DATABASE
+    local args=(--quiet --warnings-as-errors='*' -p "$2")
     case $1 in
-    # Built by scripts of their own, outside CMake; the floors take the
-    # output's bytes as a macro. The parent project is a CMake project of its
-    # own, which a CTest test configures and builds.
-    .ci/step_table.cpp)
-        clang-tidy "${args[@]}" "$1" -- -std=c++20 -D_GLIBCXX_DEBUG -D_GLIBCXX_DEBUG_PEDANTIC -I src -I tests \
-            -I out/lint/tracer
-        return
-        ;;
-    tests/parent_project/main.cpp)
-        clang-tidy "${args[@]}" "$1" -- -std=c++20 -I src
-        return
-        ;;
-    bench/startup_floor.c)
-        clang-tidy "${args[@]}" "$1" -- -std=c11 '-DREMOVE_ZEROS_OUTPUT="0\n"'
-        return
-        ;;
-    bench/startup_floor_cout.cpp)
-        clang-tidy "${args[@]}" "$1" -- -std=c++20 '-DREMOVE_ZEROS_OUTPUT="0\n"'
-        return
-        ;;
     *_windows.cpp)
-        args+=(-p out/lint/windows --extra-arg=--target=x86_64-w64-mingw32)
+        args+=(--extra-arg=--target=x86_64-w64-mingw32)
         local directory
         while IFS= read -r directory; do
             args+=("--extra-arg=-isystem$directory")
@@ -90,15 +85,11 @@ tidy() { # FILE
     # RegisterBenchmark hands the object it makes with `new` to Google
     # Benchmark's registry, which the analyzer cannot see into, so it calls it
     # a leak; the benchmark has no `new` of its own.
-    bench/*) args+=(-p out/lint/clang --checks=-clang-analyzer-cplusplus.NewDeleteLeaks) ;;
-    *) args+=(-p out/lint/clang) ;;
+    bench/walk_cost.cpp) args+=(--checks=-clang-analyzer-cplusplus.NewDeleteLeaks) ;;
     esac
     clang-tidy "${args[@]}" "$1"
 }
 export -f tidy
-# The tracer includes the wrong walks as the harness plants them.
-mkdir -p out/lint/tracer
-.ci/plant-wrong-walks.sh --print-header >out/lint/tracer/wrong_walks.hpp
 
 # Each tool must first find a fault planted in a file of its own, in the tree
 # so that it reads the tree's configuration: one that answered nothing would
@@ -124,7 +115,7 @@ printf '%s\n' '#!/usr/bin/env bash' 'cd "$1"' 'ls' >"$planted/planted.sh"
 planted_finds shellcheck SC2164 shellcheck -S warning "$planted/planted.sh"
 
 echo "== clang-tidy (${#sources[@]} files)"
-printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'set -euo pipefail; tidy "$1"' _
+printf '%s\0' "${pairs[@]}" | xargs -0 -n 2 -P "$jobs" bash -c 'set -euo pipefail; tidy "$1" "$2"' _
 
 echo "== cppcheck"
 # GoogleTest's parameterised cases read their struct members through macros

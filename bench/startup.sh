@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Measures what one run of remove-zeros costs, against two floors that write
 # the same bytes from a static executable (bench/build-floors.sh): one write(2)
-# (bench/startup_floor.c), the least any program can do, and one std::cout
-# insertion (bench/startup_floor_cout.cpp), the least a program that writes
+# (bench/floors/startup_floor.c), the least any program can do, and one std::cout
+# insertion (bench/floors/startup_floor_cout.cpp), the least a program that writes
 # with std::cout can do. Every program runs in an empty environment (env -i):
 # glibc's start-up walks every variable, so the caller's would move the counts.
 #
@@ -77,7 +77,7 @@ cout_floor=$work/floors/floor-cout
 write_floor=$work/floors/floor-write
 
 labels=("default (static)" "dynamic (-DREMOVE_ZEROS_STATIC=OFF)"
-    "std::cout floor (bench/startup_floor_cout.cpp)" "write(2) floor (bench/startup_floor.c)")
+    "std::cout floor (bench/floors/startup_floor_cout.cpp)" "write(2) floor (bench/floors/startup_floor.c)")
 programs=("$default" "$dynamic" "$cout_floor" "$write_floor")
 .ci/check-output.sh "$default"
 .ci/check-output.sh "$dynamic"

@@ -848,7 +848,7 @@ void print_svg(std::string_view title, const std::string& desc, int height, cons
 {
     std::cout << R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- SPDX-License-Identifier: MIT -->
-<!-- Drawn from the walk itself by .ci/step_table.cpp, through .ci/step-table.sh; redraw it, do not edit it. -->
+<!-- Drawn from the walk itself by .ci/tracer/step_table.cpp; redraw it (.ci/check-walk-pictures.sh), do not edit it. -->
 <svg xmlns="http://www.w3.org/2000/svg" version="1.1" width=")"
               << width << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height << R"(">
 <title>)" << escaped(title)
@@ -1053,10 +1053,10 @@ int main(int argc, char** argv)
     // A walk the library lets run to its end is what the plain program runs
     // too: the two must leave the same list.
     if (plain && !trace->stopped) {
-        const std::vector<std::int32_t> left = values(trace->last);
-        const std::string same = left == built_in->after ? "right" : "leaves " + joined(left);
+        const std::vector<std::int32_t> remaining = values(trace->last);
+        const std::string same = remaining == built_in->after ? "right" : "leaves " + joined(remaining);
         if (*plain != same) {
-            std::cerr << "step-table: the walk ran to its end here, leaving " << joined(left)
+            std::cerr << "step-table: the walk ran to its end here, leaving " << joined(remaining)
                       << ", but the plain program did otherwise: " << *plain << '\n';
             return EXIT_FAILURE;
         }

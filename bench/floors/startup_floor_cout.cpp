@@ -2,15 +2,15 @@
 // The least a program that writes with std::cout can do to produce
 // remove-zeros' output: one insertion of the same bytes from a static
 // executable, flushed and checked as the program flushes and checks its own.
-// Whatever it costs beyond bench/startup_floor.c is the C++ runtime's start-up
+// Whatever it costs beyond startup_floor.c is the C++ runtime's start-up
 // (std::ios_base::Init, the locale and the streams), which every such program
-// pays. bench/build-floors.sh builds it, with the bytes of
-// tests/expected-output.txt as REMOVE_ZEROS_OUTPUT.
+// pays. Its CMakeLists.txt gives it the bytes of tests/expected-output.txt as
+// REMOVE_ZEROS_OUTPUT.
 #include <cstdlib>
 #include <iostream>
 
 #ifndef REMOVE_ZEROS_OUTPUT
-#error "REMOVE_ZEROS_OUTPUT must be the output's string literal: bench/build-floors.sh gives it"
+#error "REMOVE_ZEROS_OUTPUT must be the output's string literal: bench/floors/CMakeLists.txt gives it"
 #endif
 
 int main()

@@ -2,12 +2,12 @@
 /* The least a program can do to produce remove-zeros' output: one write(2) of
  * the same bytes from a static executable, with no C++ runtime to start. The
  * start-up benchmark and the default build's check measure the real program
- * against it. bench/build-floors.sh builds it, with the bytes of
- * tests/expected-output.txt as REMOVE_ZEROS_OUTPUT. */
+ * against it. Its CMakeLists.txt gives it the bytes of tests/expected-output.txt
+ * as REMOVE_ZEROS_OUTPUT. */
 #include <unistd.h>
 
 #ifndef REMOVE_ZEROS_OUTPUT
-#error "REMOVE_ZEROS_OUTPUT must be the output's string literal: bench/build-floors.sh gives it"
+#error "REMOVE_ZEROS_OUTPUT must be the output's string literal: bench/floors/CMakeLists.txt gives it"
 #endif
 
 static const char output[] = REMOVE_ZEROS_OUTPUT;
