@@ -10,8 +10,8 @@
 #      changes fails, with the difference shown;
 #   3. each page's blocks run through txm, one at a time and in order, in a
 #      fresh copy of the tree of its own, in the order a reader meets the
-#      pages; txm must report as many tests, all passed, as the page declares.
-#      The tree is a git repository of one commit, as a clone is.
+#      pages (.ci/fresh-clone.sh); txm must report as many tests, all passed,
+#      as the page declares.
 # The commands see REMOVE_ZEROS_DOCS_WORK, an empty directory outside the tree,
 # and REMOVE_ZEROS_WRONG_WALKS, the directory .ci/plant-wrong-walks.sh left
 # (--wrong-walks); without it, the name of a directory that is not there, so
@@ -79,17 +79,6 @@ export NO_COLOR=1
 # with REMOVE_ZEROS_CI_KEEP_GOING=1, say, a failed step no longer ends a run.
 unset REMOVE_ZEROS_CI_KEEP_GOING
 
-# A copy of what git tracks, made a repository of one commit, as a clone is
-# to a reader's git commands (log, diff, checkout); dated as HEAD is.
-head_date=$(git -C "$sources" log -1 --format=%cI)
-fresh_clone() { # DIR
-    "$tools/copy-tracked-files.sh" "$1"
-    git -C "$1" init -q
-    git -C "$1" add -A -f
-    GIT_AUTHOR_DATE=$head_date GIT_COMMITTER_DATE=$head_date git -C "$1" -c user.name=check-docs \
-        -c user.email=check-docs@example.invalid -c commit.gpgsign=false commit -q --no-verify -m "what git tracks"
-}
-
 failed=false
 
 # 1. Every block accounted for, and each page's count of txm tests.
@@ -103,7 +92,7 @@ while IFS=$'\t' read -r page page_tests page_run page_regions page_not_run; do
 done <<<"$counts"
 
 # 2. The regions, regenerated in a tree of their own.
-fresh_clone "$work/regions"
+"$tools/fresh-clone.sh" "$work/regions"
 export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/regions
 mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
 echo "check-docs.sh: regenerating the regions"
@@ -125,7 +114,7 @@ for page in "${pages[@]}"; do
     expected=${tests[$page]:-0}
     ((expected > 0)) || continue
     rm -rf "$tree"
-    fresh_clone "$tree"
+    "$tools/fresh-clone.sh" "$tree"
     export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/${page//\//-}
     mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
     log=$work/logs/${page//\//-}.tap
