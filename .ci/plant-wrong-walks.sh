@@ -191,7 +191,7 @@ if [[ "$print" == --all ]]; then
         else
             printf '**%s** (`%s`)\n\n' "${names[$i]}" "${slugs[$i]}"
         fi
-        printf '<!-- not run here: generated from .ci/plant-wrong-walks.sh -->\n```cpp\n'
+        printf '```cpp\n'
         walk_code "$i"
         printf '```\n'
     done
