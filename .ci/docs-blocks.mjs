@@ -106,10 +106,10 @@ const read = (page) => {
             } else if (node.type === 'code') {
                 const last = previous?.type === 'html' ? comments(previous.value).at(-1) : undefined;
                 found.blocks.push({
-                    node, line: node.position.start.line, lang: node.lang ?? '', value: node.value, inRegion,
+                    line: node.position.start.line, lang: node.lang ?? '', value: node.value, inRegion,
                     before: last?.[1].trim() ?? '',
                     beforeIsLineBefore: previous?.position.end.line === node.position.start.line - 1,
-                    test: annotation ? { ...annotation, program, exit: exit ?? 0 } : null,
+                    test: annotation ? { ...annotation, program, exit } : null,
                 });
                 // As txm has it, an exit status is the next test's alone.
                 if (annotation) {
@@ -156,6 +156,7 @@ const systems = {
     macOS: { fences: [], tools: ['brew', 'xcode-select', 'softwareupdate'] },
     Windows: { fences: ['powershell', 'pwsh', 'ps1', 'cmd', 'bat', 'batch'], tools: ['winget', 'choco', 'setx'] },
 };
+const reasons = ['installs packages', ...Object.keys(systems).map((system) => `needs ${system}`), 'run by CI\'s step NAME'];
 
 // The steps of .ci/run, each with the words of its command, read once.
 let steps;
@@ -216,7 +217,7 @@ const notRunFault = (block, reason) => {
         const runs = words.every((word, i) => stepWords[i] === word);
         return runs ? null : `the step "${named[0].name}" does not run the block's command: it runs ${JSON.stringify(stepWords)}`;
     }
-    return 'the reason is none of "installs packages", "needs macOS", "needs Windows", "run by CI\'s step NAME"';
+    return `the reason is none of ${reasons.map((wording) => `"${wording}"`).join(', ')}`;
 };
 
 const check = (pages, receivedFile) => {
@@ -320,11 +321,17 @@ const readerOrder = () => {
 const shellBlocks = (directory, pages) => {
     let index = 0;
     for (const page of pages) {
-        for (const block of read(page).blocks) {
+        const { blocks } = read(page);
+        // A test's exit status may stand before any of its blocks.
+        const exits = new Map();
+        for (const { test } of blocks) {
+            if (test?.exit != null) exits.set(test.name, test.exit);
+        }
+        for (const block of blocks) {
             if (block.lang !== 'sh' || block.inRegion || !['in', 'check'].includes(block.test?.kind)) continue;
             index++;
             writeFileSync(path.join(directory, `${index}.sh`), `${block.value}\n`);
-            console.log([index, page, block.line, block.test.exit].join('\t'));
+            console.log([index, page, block.line, exits.get(block.test.name) ?? 0].join('\t'));
         }
     }
 };
