@@ -2,16 +2,19 @@
 # SPDX-License-Identifier: MIT
 # Runs what the README and the pages in doc/ show, from a copy of what git
 # tracks, and fails on anything that differs:
-#   1. every code block is annotated for txm, produced by a region, or marked
-#      "<!-- not run here: REASON -->" on the line before it
-#      (.ci/docs-blocks.mjs, which also counts each page's txm tests);
+#   1. the pages keep the docs' rules (.ci/docs-blocks.mjs, which also counts
+#      each page's txm tests): one-line comments, few of them; every code
+#      block annotated for txm, produced by a region, or marked
+#      "<!-- not run here: REASON -->" on the line before it, for a reason
+#      that holds;
 #   2. every markdown-magic region (<!-- docs OUTPUT command="..." -->) is
 #      regenerated from its command (.ci/docs-regions.mjs), and a page that
 #      changes fails, with the difference shown;
 #   3. each page's blocks run through txm, one at a time and in order, in a
-#      fresh copy of the tree of its own, in the order a reader meets the
-#      pages; txm must report as many tests, all passed, as the page declares.
-#      The tree is a git repository of one commit, as a clone is.
+#      fresh clone of its own (.ci/fresh-clone.sh), in the order a reader
+#      meets the pages; txm must report as many tests, all passed, as the
+#      page declares, and each block that names .ci/docs-block.sh must have
+#      been read and checked there, as that script records.
 # The commands see REMOVE_ZEROS_DOCS_WORK, an empty directory outside the tree,
 # and REMOVE_ZEROS_WRONG_WALKS, the directory .ci/plant-wrong-walks.sh left
 # (--wrong-walks); without it, the name of a directory that is not there, so
@@ -44,22 +47,23 @@ if [[ ! -x "$tools/node_modules/.bin/txm" ]]; then
     (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >&2)
 fi
 
+# Only what this script makes is removed: the caller's directory may hold more.
+tree=$work/tree pristine=$work/tracked
+rm -rf "$tree" "$pristine" "$work/regions" "$work/docs-work" "$work/logs"
+mkdir -p "$work/docs-work" "$work/logs"
+"$tools/copy-tracked-files.sh" "$pristine"
+
 # The pages in the order a reader meets them, then any other page.
 if ((${#pages[@]} == 0)); then
-    pages=(README.md doc/building.md doc/wrong-walks.md doc/performance.md doc/platforms.md
-        doc/installing.md doc/development.md)
+    order=$(cd "$pristine" && node "$tools/docs-blocks.mjs" --reader-order)
+    mapfile -t pages <<<"$order"
+    [[ "${pages[0]}" == README.md ]] || { echo "check-docs.sh: no reader's order of the pages" >&2; exit 1; }
     tracked=$(git -C "$sources" ls-files 'doc/*.md')
     mapfile -t tracked_pages <<<"$tracked"
     for page in "${tracked_pages[@]}"; do
         [[ -z "$page" || " ${pages[*]} " == *" $page "* ]] || pages+=("$page")
     done
 fi
-
-# Only what this script makes is removed: the caller's directory may hold more.
-tree=$work/tree pristine=$work/tracked
-rm -rf "$tree" "$pristine" "$work/regions" "$work/docs-work" "$work/logs"
-mkdir -p "$work/docs-work" "$work/logs"
-"$tools/copy-tracked-files.sh" "$pristine"
 for page in "${pages[@]}"; do
     [[ -f "$pristine/$page" ]] || { echo "check-docs.sh: $page is not a file git tracks" >&2; exit 1; }
 done
@@ -79,22 +83,13 @@ export NO_COLOR=1
 # with REMOVE_ZEROS_CI_KEEP_GOING=1, say, a failed step no longer ends a run.
 unset REMOVE_ZEROS_CI_KEEP_GOING
 
-# A copy of what git tracks, made a repository of one commit, as a clone is
-# to a reader's git commands (log, diff, checkout); dated as HEAD is.
-head_date=$(git -C "$sources" log -1 --format=%cI)
-fresh_clone() { # DIR
-    "$tools/copy-tracked-files.sh" "$1"
-    git -C "$1" init -q
-    git -C "$1" add -A -f
-    GIT_AUTHOR_DATE=$head_date GIT_COMMITTER_DATE=$head_date git -C "$1" -c user.name=check-docs \
-        -c user.email=check-docs@example.invalid -c commit.gpgsign=false commit -q --no-verify -m "what git tracks"
-}
-
 failed=false
 
 # 1. Every block accounted for, and each page's count of txm tests.
 declare -A tests
-counts=$(cd "$pristine" && node "$tools/docs-blocks.mjs" "${pages[@]}") || failed=true
+received=$work/logs/received.tsv
+counts=$(cd "$pristine" && node "$tools/docs-blocks.mjs" --received "$received" "${pages[@]}") || failed=true
+[[ -f "$received" ]] || { echo "check-docs.sh: docs-blocks.mjs wrote no list of the blocks docs-block.sh checks" >&2; exit 1; }
 run=0 regions=0 not_run=0
 while IFS=$'\t' read -r page page_tests page_run page_regions page_not_run; do
     [[ -n "$page" ]] || continue
@@ -103,7 +98,7 @@ while IFS=$'\t' read -r page page_tests page_run page_regions page_not_run; do
 done <<<"$counts"
 
 # 2. The regions, regenerated in a tree of their own.
-fresh_clone "$work/regions"
+"$tools/fresh-clone.sh" "$work/regions"
 export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/regions
 mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
 echo "check-docs.sh: regenerating the regions"
@@ -125,7 +120,7 @@ for page in "${pages[@]}"; do
     expected=${tests[$page]:-0}
     ((expected > 0)) || continue
     rm -rf "$tree"
-    fresh_clone "$tree"
+    "$tools/fresh-clone.sh" "$tree"
     export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/${page//\//-}
     mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
     log=$work/logs/${page//\//-}.tap
@@ -138,6 +133,17 @@ for page in "${pages[@]}"; do
     passed=$(grep -c -E '^ok [0-9]+ ' "$log" || true)
     if ((status != 0 || plan != 1 || passed != expected)); then
         echo "check-docs.sh: $page: txm exited $status and passed $passed of the $expected tests the page declares" >&2
+        failed=true
+    fi
+    # Each block that names docs-block.sh, as that script recorded it read
+    # and checked it: one that stops early, having compared nothing, fails.
+    named=$(awk -F '\t' -v page="$page" '$1 == page { print $2 "\t" $3 }' "$received" | sort)
+    records=""
+    [[ ! -f "$REMOVE_ZEROS_DOCS_WORK/received" ]] || records=$(sort "$REMOVE_ZEROS_DOCS_WORK/received")
+    if [[ "$records" != "$named" ]]; then
+        echo "check-docs.sh: $page: the blocks docs-block.sh checked are not those that name it" \
+            "(< named, not checked as given; > checked, not named):" >&2
+        diff <(printf '%s\n' "$named") <(printf '%s\n' "$records") >&2 || true
         failed=true
     fi
     echo "check-docs.sh: $page: $((SECONDS - started)) s"
