@@ -98,13 +98,7 @@ echo "== made in $((SECONDS - started)) s"
 
 run_user() {
     local root="$work/user" line run_command test_command
-    # The fenced block after the comment that names this script.
-    line=$(awk '
-        /<!-- not run here: .*check-bare-debian\.sh.* -->/ { marked = 1; next }
-        marked && /^```/ { if (inside) exit; inside = 1; next }
-        inside { print }
-    ' doc/building.md)
-    [[ "$line" == *apt-get\ install* ]] || die "doc/building.md has no Debian install line marked for this script"
+    line=$(.ci/print-install-line.sh apt) || die "doc/building.md has no Debian install line"
     run_command=$(.ci/print-readme-command.sh Run)
     test_command=$(.ci/print-readme-command.sh Test)
 

@@ -42,11 +42,8 @@ workflow=.github/workflows/ci.yml
 run_command=$(.ci/print-readme-command.sh Run)
 test_command=$(.ci/print-readme-command.sh Test)
 # The install lines of doc/building.md's Prerequisites, for apt and Homebrew.
-prerequisites=$(awk '/^## / { inside = ($0 == "## Prerequisites"); next } inside' doc/building.md)
-apt_line=$(grep -x 'sudo apt-get update && sudo apt-get install .*' <<<"$prerequisites") ||
-    die "doc/building.md's Prerequisites have no apt-get line"
-brew_line=$(grep -x 'brew install .*' <<<"$prerequisites") ||
-    die "doc/building.md's Prerequisites have no brew line"
+apt_line=$(.ci/print-install-line.sh apt) || die "no apt line to check the workflow's against"
+brew_line=$(.ci/print-install-line.sh brew) || die "no brew line to check the workflow's against"
 structure=$(node .ci/check-workflow-structure.mjs "$workflow" "$run_command" "$test_command" "$apt_line" "$brew_line") ||
     die "$workflow lacks the structure above"
 [[ "$structure" =~ ^"$workflow: the jobs' structure holds ("[0-9]+" checks)"$ ]] ||
