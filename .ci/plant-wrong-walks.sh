@@ -18,31 +18,35 @@
 # program's cell of the table in program.outcome; and the logs of the builds.
 #
 # A walk that misuses an iterator is undefined, and the right lines from it
-# are right only by luck; one that misuses none (planted --sound) may write
-# the right lines and still not be the walk, looking at elements again or
-# moving them otherwise. Exits 1 if any wrong walk passes the test command,
+# are right only by luck; one that misuses none (planted --sound) may still
+# leave a wrong list; and one planted --right leaves the right list, misusing
+# no iterator, and is still not the walk, looking at elements again or moving
+# them otherwise. Exits 1 if any wrong walk passes the test command,
 # unless it misuses an iterator and a checked preset fails (tried where this
 # host has them; a line under the table says so); or where the standard
 # library can check iterators, if one that misuses an iterator passes a
 # checked witness (a test labelled witness-iterator-checking) or runs to the
-# end of the Debug program with the right lines, or one planted --sound does
-# not run to the end of it. With --require-checking it also fails where a
+# end of the Debug program with the right lines, or one planted --sound or
+# --right does not run to the end of it; or if the plain program of one
+# planted --right is not right, or of one planted --sound is. With
+# --require-checking it also fails where a
 # checked witness is skipped: for CI, on a host whose standard library is
 # known to check iterators.
 #
 # --print-walk SLUG prints that walk's code as it is planted, its indent taken
-# off; --print-walks prints every walk's name and code as Markdown, with its
-# picture where doc/wrong-walks/ has one; --print-header prints every walk as
+# off; --print-walks breaking|right prints the name and code of each walk that
+# breaks, or of each planted --right, as Markdown, with its picture where
+# doc/wrong-walks/ has one; --print-header prints every walk as
 # a function template of a C++ header, for the tracer; --list prints each
 # walk's slug, a line each. None builds anything.
 # Usage: .ci/plant-wrong-walks.sh [--require-checking] [WORK_DIR]   (default: out/wrong-walks)
-#        .ci/plant-wrong-walks.sh --print-walk SLUG | --print-walks | --print-header | --list
+#        .ci/plant-wrong-walks.sh --print-walk SLUG | --print-walks breaking|right | --print-header | --list
 set -euo pipefail
 usage() {
-    echo "usage: $0 [--require-checking] [WORK_DIR] | --print-walk SLUG | --print-walks | --print-header | --list" >&2
+    echo "usage: $0 [--require-checking] [WORK_DIR] | --print-walk SLUG | --print-walks breaking|right | --print-header | --list" >&2
     exit 2
 }
-require_checking=false print=""
+require_checking=false print="" kind=""
 case "${1:-}" in
 --require-checking)
     require_checking=true
@@ -53,7 +57,12 @@ case "${1:-}" in
     print=$2
     shift 2
     ;;
---print-walks | --print-header | --list)
+--print-walks)
+    (($# == 2)) && [[ "$2" == breaking || "$2" == right ]] || usage
+    print=$1 kind=$2
+    shift 2
+    ;;
+--print-header | --list)
     (($# == 1)) || usage
     print=$1
     shift
@@ -69,7 +78,8 @@ names=()
 slugs=()
 bodies=()
 sound=()
-plant() { # NAME SLUG [--sound], and the body of remove_zeros on standard input
+right=()
+plant() { # NAME SLUG [--sound|--right], and the body of remove_zeros on standard input
     local slug
     for slug in "${slugs[@]}"; do
         [[ "$slug" != "$2" ]] || { echo "plant-wrong-walks.sh: two walks named $2" >&2; exit 1; }
@@ -77,7 +87,11 @@ plant() { # NAME SLUG [--sound], and the body of remove_zeros on standard input
     names+=("$1")
     slugs+=("$2")
     bodies+=("$(cat)")
-    if [[ "${3:-}" == --sound ]]; then sound+=(true); else sound+=(false); fi
+    case ${3:-} in
+    --sound) sound+=(true) right+=(false) ;;
+    --right) sound+=(true) right+=(true) ;;
+    *) sound+=(false) right+=(false) ;;
+    esac
 }
 
 plant "erase's result dropped" result-dropped <<'EOF'
@@ -142,7 +156,7 @@ EOF
 plant "remove(...) alone" remove-alone --sound <<'EOF'
     static_cast<void>(std::remove(list.begin(), list.end(), 0));
 EOF
-plant "back to the beginning after each erase" restart-after-erase --sound <<'EOF'
+plant "back to the beginning after each erase" restart-after-erase --right <<'EOF'
     auto position = list.begin();
     while (position != list.end()) {
         if (*position == 0) {
@@ -153,7 +167,7 @@ plant "back to the beginning after each erase" restart-after-erase --sound <<'EO
         }
     }
 EOF
-plant "a step back after each erase" step-back-after-erase --sound <<'EOF'
+plant "a step back after each erase" step-back-after-erase --right <<'EOF'
     auto position = list.begin();
     while (position != list.end()) {
         if (*position == 0) {
@@ -166,7 +180,7 @@ plant "a step back after each erase" step-back-after-erase --sound <<'EOF'
         }
     }
 EOF
-plant "each run of zeros erased at once" erase-runs --sound <<'EOF'
+plant "each run of zeros erased at once" erase-runs --right <<'EOF'
     auto position = list.begin();
     while (position != list.end()) {
         if (*position == 0) {
@@ -178,7 +192,7 @@ plant "each run of zeros erased at once" erase-runs --sound <<'EOF'
         }
     }
 EOF
-plant "std::erase(list, 0) in place of the walk" std-erase --sound <<'EOF'
+plant "std::erase(list, 0) in place of the walk" std-erase --right <<'EOF'
     std::erase(list, 0);
 EOF
 
@@ -194,9 +208,11 @@ picture_of() { # SLUG
     printf '\n![%s](%s)\n' "$(sed -n 's|^<desc>\(.*\)</desc>$|\1|p' "$picture")" "wrong-walks/$1.svg"
 }
 if [[ "$print" == --print-walks ]]; then
+    shown=0
     for i in "${!names[@]}"; do
-        ((i == 0)) || echo
-        if ${sound[$i]}; then
+        if [[ "$kind" == right ]]; then ${right[$i]} || continue; else ! ${right[$i]} || continue; fi
+        ((shown++ == 0)) || echo
+        if ${sound[$i]} && ! ${right[$i]}; then
             printf '**%s** (`%s`, no iterator misused)\n\n' "${names[$i]}" "${slugs[$i]}"
         else
             printf '**%s** (`%s`)\n\n' "${names[$i]}" "${slugs[$i]}"
@@ -375,7 +391,7 @@ line() { # TEXT
     printf '%s\n' "$1" | tee -a "$table"
 }
 print_header() {
-    local header="| wrong walk | the plain program |" test
+    local header="| walk | the plain program |" test
     for test in "${plain_tests[@]}"; do header+=" \`$test\` |"; done
     line "$header GoogleTest suites with a failing test | the Debug program |"
     line "|---|---|$(printf -- '---|%.0s' "${plain_tests[@]}")---|---|"
@@ -444,7 +460,7 @@ for i in "${!names[@]}"; do
         ! $require_checking || escaped+=("$name: a checked witness was skipped")
     elif $is_sound; then
         [[ "$debug" != SIG* && "$debug" != exits* ]] ||
-            escaped+=("$name: planted as sound, but the Debug program ends with $debug")
+            escaped+=("$name: planted as misusing no iterator, but the Debug program ends with $debug")
     else
         [[ "$checked_walk" == fails ]] || escaped+=("$name: a checked witness passes")
         [[ "$debug" != "right, by luck" ]] || escaped+=("$name: the Debug program is right by luck")
@@ -452,6 +468,12 @@ for i in "${!names[@]}"; do
     run_program "$work/tree/build/remove-zeros" "$dir" program
     # Kept for the walk's picture, which says what the plain program did.
     outcome "$dir" program "$is_sound" >"$dir/program.outcome"
+    if ${right[$i]}; then
+        [[ "$(cat "$dir/program.outcome")" == right ]] ||
+            escaped+=("$name: planted as a right answer, but the plain program $(cat "$dir/program.outcome")")
+    elif $is_sound && [[ "$(cat "$dir/program.outcome")" == right ]]; then
+        escaped+=("$name: planted as breaking, but the plain program is right")
+    fi
     row="| $name | $(cat "$dir/program.outcome") |"
     for test in "${plain_tests[@]}"; do row+=" $(verdict "$log" "$test") |"; done
     line "$row $suites | $debug |"

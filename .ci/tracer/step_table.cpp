@@ -588,12 +588,19 @@ std::string said(const std::vector<std::int32_t>& elements)
     return text;
 }
 
-// The picture's description, which its page also shows as the picture's text.
+std::string capitalised(std::string_view words)
+{
+    std::string text{words};
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    }
+    return text;
+}
+
+// The picture's description, which its page also shows as the picture's
+// text: short, as a reader who cannot see it hears it.
 std::string description(std::string_view name, const Trace& trace, const std::vector<std::int32_t>& right)
 {
-    std::vector<std::int32_t> looks(trace.steps.size());
-    std::transform(trace.steps.begin(), trace.steps.end(), looks.begin(),
-                   [](const Step& step) { return step.value; });
     std::vector<std::int32_t> passed;
     const std::set<std::ptrdiff_t> skipped_origins = skipped(trace);
     for (const Element& element : trace.last) {
@@ -601,19 +608,16 @@ std::string description(std::string_view name, const Trace& trace, const std::ve
             passed.push_back(element.value);
         }
     }
-    std::string text =
-        "Each look of " + std::string{name} + " on the built-in list: it looks at " + joined(looks);
+    std::string text = capitalised(name) + ": each look";
     if (!passed.empty()) {
-        text += ", never at " + said(passed);
+        text += ", skipping " + said(passed) + ",";
+    } else if (looked_at_once_each(trace)) {
+        text += ", one for each element,";
     }
     if (trace.stopped) {
-        return text + ", and the library stops it: " + trace.message;
+        return text + " until the library stops it";
     }
-    if (values(trace.last) != right) {
-        return text + ", and leaves " + joined(values(trace.last)) + ".";
-    }
-    return text + (looked_at_once_each(trace) ? ", each element once, and leaves " : ", and leaves ") +
-           joined(values(trace.last)) + ".";
+    return text + (values(trace.last) == right ? " and the list it leaves" : " and the wrong list it leaves");
 }
 
 // ---- The picture --------------------------------------------------------------
@@ -831,12 +835,12 @@ int draw_legend(Picture& picture, const Trace& trace, int top)
         entry("at-end", Sign::arrow, "an iterator at end()");
     }
     if (states.contains("invalid")) {
-        entry(
-            "invalid", Sign::arrow,
-            "an invalidated iterator (the library's word: singular). The standard says nothing of where it");
-        picture.text(
-            {46, line + 15 - 10}, Anchor::start, "label",
-            "points; it is drawn at the address it still holds in this build. Any use of it, even comparing");
+        entry("invalid", Sign::arrow,
+              "an invalidated iterator (the library's word: singular). The standard says nothing of "
+              "where it");
+        picture.text({46, line + 15 - 10}, Anchor::start, "label",
+                     "points; it is drawn at the address it still holds in this build. Any use of it, "
+                     "even comparing");
         picture.text({46, line + 31 - 10}, Anchor::start, "label", "it with end(), is undefined.");
         line += 32;
     }
@@ -892,15 +896,6 @@ text { font-family: sans-serif; fill: #212121; }
               << width << "\" height=\"" << height << R"(" fill="#ffffff"/>
 )" << picture.str()
               << "</svg>\n";
-}
-
-std::string capitalised(std::string_view words)
-{
-    std::string text{words};
-    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
-        text.front() = static_cast<char>(text.front() - 'a' + 'A');
-    }
-    return text;
 }
 
 // The iterators the library knew of at the stop, and, for an invalid one,
