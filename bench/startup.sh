@@ -22,7 +22,7 @@
 # It builds the default and the dynamic program in WORK_DIR, or measures the
 # ones in two build directories of the README's Run command given with --use
 # (the second configured with -DREMOVE_ZEROS_STATIC=OFF). That the default
-# build is what doc/building.md promises is .ci/check-default-build.sh's to judge.
+# build is what doc/building.md promises is .ci/steps/check-default-build.sh's to judge.
 # With --counts-only it prints the first table alone, which a page can show
 # and compare on every run.
 # Usage: bench/startup.sh [--counts-only] [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Rewrites, in the working tree, all that the docs show and CI compares: the
+# walks' pictures (.ci/docs/check-walk-pictures.sh --update), every generated
+# region, and every output block of the README and doc/ whose program now
+# prints otherwise (.ci/docs/check-docs.sh --update). It first runs what they
+# show: every wrong walk, planted in turn (.ci/wrong-walks/plant-wrong-walks.sh),
+# for the wrong walks' table and pictures and the README's Try it and Try next.
+# Then: read the diff, and commit.
+# It prints each file it changed, and exits 0 whether it changed any or not;
+# non-zero only where something it runs fails. What it writes depends on the
+# toolchain (GCC 12's messages, cppcheck's line numbers): run it on Debian 12,
+# the system CI runs on; elsewhere it says so.
+# Usage: bash .ci/docs/update-docs.sh [WORK_DIR]   (default: out/update-docs)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+work=$(realpath -m "${1:-out/update-docs}")
+
+system=$( (. /etc/os-release && echo "${ID:-} ${VERSION_ID:-}") 2>/dev/null || true)
+if [[ "$system" != "debian 12" ]]; then
+    echo "update-docs.sh: this is not Debian 12 (${system:-no /etc/os-release}): what it writes may differ from" \
+        "what CI, on Debian 12, compares" >&2
+fi
+
+# Each file that may change, and its digest now.
+docs() { git ls-files -co --exclude-standard -- README.md 'doc/*.md' 'doc/*.svg' 'doc/wrong-walks/*.svg'; }
+before=$(docs | xargs -r sha256sum)
+
+mkdir -p "$work"
+echo "update-docs.sh: planting every wrong walk (a few minutes)"
+.ci/wrong-walks/plant-wrong-walks.sh "$work/wrong-walks" >"$work/wrong-walks.log" ||
+    { cat "$work/wrong-walks.log" >&2; echo "update-docs.sh: the wrong walks' run failed" >&2; exit 1; }
+.ci/docs/check-walk-pictures.sh --update "$work/wrong-walks" "$work/walk-pictures"
+.ci/docs/check-docs.sh --update --wrong-walks "$work/wrong-walks" "$work/check-docs" >"$work/check-docs.log" 2>&1 ||
+    { cat "$work/check-docs.log" >&2; echo "update-docs.sh: the docs' check failed where no rewrite mends it" >&2; exit 1; }
+
+after=$(docs | xargs -r sha256sum)
+changed=$(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") | sed -n 's/^> [0-9a-f]*  //p' | sort -u)
+removed=$(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") | sed -n 's/^< [0-9a-f]*  //p' | sort -u)
+gone=$(comm -23 <(printf '%s\n' "$removed") <(docs | sort) | sed '/^$/d')
+if [[ -z "$changed$gone" ]]; then
+    echo "update-docs.sh: nothing to change: the docs show what CI will compare"
+    exit 0
+fi
+[[ -z "$changed" ]] || sed 's/^/update-docs.sh: rewrote /' <<<"$changed"
+[[ -z "$gone" ]] || sed 's/^/update-docs.sh: removed /' <<<"$gone"
+echo "update-docs.sh: read the diff (git diff), add what is new (git status), and commit"
