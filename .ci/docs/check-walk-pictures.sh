@@ -71,7 +71,7 @@ while IFS= read -r picture; do
     fi
 done <<<"$expected"
 if $failed; then
-    echo "check-walk-pictures.sh: redraw them with: .ci/docs/check-walk-pictures.sh --update WRONG_WALKS" >&2
+    echo "check-walk-pictures.sh: bash .ci/docs/update-docs.sh redraws them" >&2
     exit 1
 fi
 

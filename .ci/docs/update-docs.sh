@@ -35,8 +35,10 @@ echo "update-docs.sh: planting every wrong walk (a few minutes)"
     { cat "$work/check-docs.log" >&2; echo "update-docs.sh: the docs' check failed where no rewrite mends it" >&2; exit 1; }
 
 after=$(docs | xargs -r sha256sum)
-changed=$(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") | sed -n 's/^> [0-9a-f]*  //p' | sort -u)
-removed=$(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") | sed -n 's/^< [0-9a-f]*  //p' | sort -u)
+# diff exits 1 where the lists differ, which is what is asked.
+differences=$(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") || true)
+changed=$(sed -n 's/^> [0-9a-f]*  //p' <<<"$differences" | sort -u)
+removed=$(sed -n 's/^< [0-9a-f]*  //p' <<<"$differences" | sort -u)
 gone=$(comm -23 <(printf '%s\n' "$removed") <(docs | sort) | sed '/^$/d')
 if [[ -z "$changed$gone" ]]; then
     echo "update-docs.sh: nothing to change: the docs show what CI will compare"

@@ -852,7 +852,7 @@ void print_svg(std::string_view title, const std::string& desc, int height, cons
 {
     std::cout << R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- SPDX-License-Identifier: MIT -->
-<!-- Drawn from the walk itself by .ci/docs/tracer/step_table.cpp; redraw it (.ci/docs/check-walk-pictures.sh), do not edit it. -->
+<!-- Drawn from the walk itself by .ci/docs/tracer/step_table.cpp; redraw it with .ci/docs/update-docs.sh, do not edit it. -->
 <svg xmlns="http://www.w3.org/2000/svg" version="1.1" width=")"
               << width << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height << R"(">
 <title>)" << escaped(title)
