@@ -436,7 +436,9 @@ for i in "${!names[@]}"; do
     elif grep -q '^The following tests FAILED:' "$log"; then
         suites=$(failed_suites "$log")
     else
-        echo "plant-wrong-walks.sh: the plant '$name' did not build; see $log" >&2
+        # Its last lines say why: a compiler's error, or CTest finding no test.
+        tail -n 15 "$log" >&2
+        echo "plant-wrong-walks.sh: the Test command failed on the plant '$name' before any test failed; see $log" >&2
         exit 1
     fi
 
