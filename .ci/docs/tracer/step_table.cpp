@@ -847,6 +847,26 @@ int draw_legend(Picture& picture, const Trace& trace, int top)
     return line;
 }
 
+// An arrowhead for each kind of arrow, in the arrow's colour.
+struct Head {
+    std::string_view style;
+    int size;
+    std::string_view colour;
+};
+
+void print_heads()
+{
+    constexpr std::array heads{Head{"move", 8, "#1565c0"}, Head{"valid", 10, "#2e7d32"},
+                               Head{"at-end", 10, "#424242"}, Head{"invalid", 10, "#c62828"}};
+    for (const Head& head : heads) {
+        std::cout << "<marker id=\"" << head.style << "-head\" markerWidth=\"" << head.size
+                  << "\" markerHeight=\"" << head.size << "\" refX=\"" << head.size - 1 << "\" refY=\""
+                  << head.size / 2 << "\" orient=\"auto\" markerUnits=\"userSpaceOnUse\">\n<path d=\"M0,0 L"
+                  << head.size << ',' << head.size / 2 << " L0," << head.size << " z\" fill=\"" << head.colour
+                  << "\"/>\n</marker>\n";
+    }
+}
+
 // Markers, colours and type in one place; no external fonts or scripts.
 void print_svg(std::string_view title, const std::string& desc, int height, const Picture& picture)
 {
@@ -858,19 +878,9 @@ void print_svg(std::string_view title, const std::string& desc, int height, cons
 <title>)" << escaped(title)
               << "</title>\n<desc>" << escaped(desc) << R"(</desc>
 <defs>
-<marker id="move-head" markerWidth="8" markerHeight="8" refX="7" refY="4" orient="auto" markerUnits="userSpaceOnUse">
-<path d="M0,0 L8,4 L0,8 z" fill="#1565c0"/>
-</marker>
-<marker id="valid-head" markerWidth="10" markerHeight="10" refX="9" refY="5" orient="auto" markerUnits="userSpaceOnUse">
-<path d="M0,0 L10,5 L0,10 z" fill="#2e7d32"/>
-</marker>
-<marker id="at-end-head" markerWidth="10" markerHeight="10" refX="9" refY="5" orient="auto" markerUnits="userSpaceOnUse">
-<path d="M0,0 L10,5 L0,10 z" fill="#424242"/>
-</marker>
-<marker id="invalid-head" markerWidth="10" markerHeight="10" refX="9" refY="5" orient="auto" markerUnits="userSpaceOnUse">
-<path d="M0,0 L10,5 L0,10 z" fill="#c62828"/>
-</marker>
-<style type="text/css"><![CDATA[
+)";
+    print_heads();
+    std::cout << R"(<style type="text/css"><![CDATA[
 text { font-family: sans-serif; fill: #212121; }
 .heading { font-size: 14px; font-weight: bold; }
 .label { font-size: 13px; }
