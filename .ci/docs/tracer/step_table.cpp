@@ -529,7 +529,8 @@ void print_table(const Trace& trace)
               << "|---|---|---|---|---|\n";
     for (const Step& step : trace.steps) {
         std::cout << "| " << step.number << " | " << step.position << " | " << step.value << " | "
-                  << loop_words(step, false) << " | " << joined(values(step.after)) << " |\n";
+                  << loop_words(step, &step == &trace.steps.back()) << " | " << joined(values(step.after))
+                  << " |\n";
     }
 }
 
@@ -908,32 +909,38 @@ text { font-family: sans-serif; fill: #212121; }
               << "</svg>\n";
 }
 
-// The iterators the library knew of at the stop, and, for an invalid one,
-// whose place it still holds: the end() of an earlier list, or a place the
-// walk erased at.
+// The iterators the library knew of at the stop: a valid one at its place, one
+// at end(), and an invalid one by the address it still holds in this build,
+// with what that place was: the end() of an earlier list, or a place erased.
 std::string iterators_words(const Trace& trace)
 {
-    std::string text = "The list's iterators then, as the library records them:";
+    std::string text = "At the stop, the library knows of";
     const char* separator = " ";
+    bool at_end = false;
     for (const Mark& mark : trace.iterators) {
-        text += separator + (mark.state == "end" ? std::string{"end()"} : mark.state) + " at " +
-                std::to_string(mark.place);
+        const std::string place = std::to_string(mark.place);
+        text += separator;
         separator = "; ";
-        if (mark.state != "invalid") {
-            continue;
-        }
-        for (auto step = trace.steps.rbegin(); step != trace.steps.rend(); ++step) {
-            if (step->erased && std::ssize(step->before) == mark.place) {
-                text += ", end()'s place until the erase of step " + std::to_string(step->number);
-                break;
-            }
-            if (step->erased && erased_at(*step) == mark.place) {
-                text += ", the place erased at step " + std::to_string(step->number);
-                break;
+        if (mark.state == "valid") {
+            text += "a valid iterator at " + place;
+        } else if (mark.state == "end") {
+            text += "an iterator at end(), " + place;
+            at_end = true;
+        } else {
+            text += "an invalid iterator, still holding place " + place + "'s address";
+            for (auto step = trace.steps.rbegin(); step != trace.steps.rend(); ++step) {
+                if (step->erased && std::ssize(step->before) == mark.place) {
+                    text += " (end() until step " + std::to_string(step->number) + "'s erase)";
+                    break;
+                }
+                if (step->erased && erased_at(*step) == mark.place) {
+                    text += " (erased at step " + std::to_string(step->number) + ")";
+                    break;
+                }
             }
         }
     }
-    return text + "; the list's end() is at " + std::to_string(std::ssize(trace.last)) + ".";
+    return text + (at_end ? "." : "; the list's end() is at " + std::to_string(std::ssize(trace.last)) + ".");
 }
 
 bool draw(std::string_view name, const Trace& trace, const std::vector<std::int32_t>& right,
@@ -966,8 +973,7 @@ bool draw(std::string_view name, const Trace& trace, const std::vector<std::int3
             "Nothing after the stop is drawn: the standard says nothing of what the walk does next.",
             "label");
         if (plain) {
-            lines.emplace_back("The plain program, the Test command's build, there: " + *plain + ".",
-                               "label");
+            lines.emplace_back("The plain program (the Test command's build): " + *plain + ".", "label");
         }
     } else if (values(trace.last) != right) {
         lines.emplace_back("The walk ends and leaves " + joined(values(trace.last)) +
