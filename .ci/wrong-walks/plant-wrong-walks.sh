@@ -228,7 +228,7 @@ elif [[ "$print" == --list ]]; then
     exit 0
 elif [[ "$print" == --print-header ]]; then
     # The walks as planted, each a function template named after its slug,
-    # and a table of them by slug, name and whether it misuses an iterator.
+    # and a table of them by slug and name.
     printf '%s\n' '// SPDX-License-Identifier: MIT' \
         '// Made by .ci/wrong-walks/plant-wrong-walks.sh --print-header: the wrong walks it plants, for the tracer.' \
         '#pragma once' '' '#include <algorithm>' '#include <cstddef>' '#include <vector>' '' \
@@ -238,11 +238,11 @@ elif [[ "$print" == --print-header ]]; then
             "${slugs[$i]//-/_}" "${bodies[$i]}"
     done
     printf '%s\n' '' 'template <class Element> struct Walk {' '    const char* slug;' '    const char* name;' \
-        '    bool sound;' '    void (*walk)(std::vector<Element>&);' '};' '' \
+        '    void (*walk)(std::vector<Element>&);' '};' '' \
         'template <class Element> const std::vector<Walk<Element>>& all()' '{' \
         '    static const std::vector<Walk<Element>> walks{'
     for i in "${!names[@]}"; do
-        printf '        {"%s", "%s", %s, &%s<Element>},\n' "${slugs[$i]}" "${names[$i]}" "${sound[$i]}" \
+        printf '        {"%s", "%s", &%s<Element>},\n' "${slugs[$i]}" "${names[$i]}" \
             "${slugs[$i]//-/_}"
     done
     printf '%s\n' '    };' '    return walks;' '}' '' '} // namespace wrong_walks'

@@ -155,9 +155,6 @@ public:
         return element.value_ == zero;
     }
 
-    [[nodiscard]] std::int32_t value() const { return value_; }
-    [[nodiscard]] std::ptrdiff_t origin() const { return origin_; }
-
     // The list as it is now: each element's origin and value.
     static Line& add_list(Line& line, const std::vector<Traced>& list)
     {
