@@ -38,7 +38,9 @@
 # breaks, or of each planted --right, as Markdown, with its picture where
 # doc/wrong-walks/ has one; --print-header prints every walk as
 # a function template of a C++ header, for the tracer; --list prints each
-# walk's slug, a line each. None builds anything.
+# walk's slug, its kind and its name, separated by tabs, a line each: the
+# kind is misuses (it misuses an iterator), sound (it breaks, misusing none)
+# or right (planted --right). None builds anything.
 # Usage: .ci/wrong-walks/plant-wrong-walks.sh [--require-checking] [WORK_DIR]   (default: out/wrong-walks)
 #        .ci/wrong-walks/plant-wrong-walks.sh --print-walk SLUG | --print-walks breaking|right | --print-header | --list
 set -euo pipefail
@@ -224,18 +226,27 @@ if [[ "$print" == --print-walks ]]; then
     done
     exit 0
 elif [[ "$print" == --list ]]; then
-    printf '%s\n' "${slugs[@]}"
+    for i in "${!slugs[@]}"; do
+        kind=misuses
+        ! ${sound[$i]} || kind=sound
+        ! ${right[$i]} || kind=right
+        printf '%s\t%s\t%s\n' "${slugs[$i]}" "$kind" "${names[$i]}"
+    done
     exit 0
 elif [[ "$print" == --print-header ]]; then
     # The walks as planted, each a function template named after its slug,
     # and a table of them by slug and name.
+    {
     printf '%s\n' '// SPDX-License-Identifier: MIT' \
         '// Made by .ci/wrong-walks/plant-wrong-walks.sh --print-header: the wrong walks it plants, for the tracer.' \
         '#pragma once' '' '#include <algorithm>' '#include <cstddef>' '#include <vector>' '' \
         'namespace wrong_walks {'
+    # Each body is numbered from 1 in a file named after its slug, as the
+    # docs show the walk, so that a debugger names each line as they do; the
+    # lines after it are the header's own again.
     for i in "${!names[@]}"; do
-        printf '\ntemplate <class Element> void %s(std::vector<Element>& list)\n{\n%s\n}\n' \
-            "${slugs[$i]//-/_}" "${bodies[$i]}"
+        printf '\ntemplate <class Element> void %s(std::vector<Element>& list)\n{\n#line 1 "%s"\n%s\n#line HEADER\n}\n' \
+            "${slugs[$i]//-/_}" "${slugs[$i]}" "${bodies[$i]}"
     done
     printf '%s\n' '' 'template <class Element> struct Walk {' '    const char* slug;' '    const char* name;' \
         '    void (*walk)(std::vector<Element>&);' '};' '' \
@@ -246,6 +257,7 @@ elif [[ "$print" == --print-header ]]; then
             "${slugs[$i]//-/_}"
     done
     printf '%s\n' '    };' '    return walks;' '}' '' '} // namespace wrong_walks'
+    } | awk '$0 == "#line HEADER" { $0 = "#line " NR + 1 " \"wrong_walks.hpp\"" } { print }'
     exit 0
 elif [[ -n "$print" ]]; then
     for i in "${!slugs[@]}"; do
