@@ -20,7 +20,10 @@ function said(list) {
 const capitalised = (words) => words.charAt(0).toUpperCase() + words.slice(1);
 
 function walkName(trace) {
-    return trace.kind === 'walk' ? 'the walk' : `the wrong walk \u201c${trace.name}\u201d`;
+    if (trace.kind === 'walk') {
+        return 'the walk';
+    }
+    return `${trace.kind === 'right' ? 'the right answer' : 'the wrong walk'} \u201c${trace.name}\u201d`;
 }
 
 // The table's column of places is named after the iterator at each look's
@@ -51,18 +54,23 @@ function moves(trace) {
 function description(trace) {
     const passed = skipped(trace);
     const { stopped, list } = ending(trace);
+    const all = rows(trace);
     const skippedValues = list.filter(([origin]) => passed.has(origin)).map(([, value]) => value);
-    let text = `${capitalised(walkName(trace))}: its iterators at each look`;
+    const parts = [all.some((row) => row.kind === 'look' && row.iterators.length > 0) ? 'its iterators at each look' : 'each look'];
     if (skippedValues.length > 0) {
-        text += `, skipping ${said(skippedValues)},`;
+        parts.push(`skipping ${said(skippedValues)}`);
     } else if (lookedAtOnceEach(trace)) {
-        text += ', one for each element,';
+        parts.push('one for each element');
     }
+    for (const row of all.filter((found) => found.kind === 'returned')) {
+        parts.push(`${trace.steps[row.step].returned}'s result`);
+    }
+    const text = `${capitalised(walkName(trace))}: ${parts.join(', ')}`;
     if (stopped) {
-        return `${text} until the library stops it`;
+        return `${text}, until the library stops it`;
     }
     const right = joined(values(list)) === joined(trace.right);
-    return `${text} and the ${right ? '' : 'wrong '}list it leaves`;
+    return `${text}${parts.length > 1 ? ',' : ''} and the ${right ? '' : 'wrong '}list it leaves`;
 }
 
 // ---- The picture's measures, in pixels ----------------------------------------
