@@ -7,6 +7,10 @@
 #   - Each is drawn afresh from its trace (.ci/docs/walks/draw.mjs svg), and
 #     must be the same bytes; there is a picture for each walk that breaks,
 #     and for no other.
+#   - Each, read back, draws what its trace says (.ci/docs/walks/check-picture.mjs,
+#     its own reading of the trace): each row's list, line, iterators (name,
+#     place, verdict) and moves. A fault of the drawing's, redrawn into doc/,
+#     fails here.
 #   - Each is well-formed XML (xmllint), with no script and no reference to
 #     anything outside it, and renders (rsvg-convert, from librsvg2-bin)
 #     without a warning to a PNG of the size it declares, left in WORK_DIR.
@@ -39,8 +43,11 @@ trace_of() { # SLUG
     [[ -s "$trace" ]] || { echo "check-walk-pictures.sh: $trace is missing or empty" >&2; exit 1; }
     printf '%s\n' "$trace"
 }
+# Each picture's trace, by the picture's path in doc/.
+declare -A traced
 trace=$(trace_of remove-zeros)
 draw "$trace" "$work/drawn/walk-steps.svg"
+traced[doc/walk-steps.svg]=$trace
 walks=$(.ci/wrong-walks/plant-wrong-walks.sh --list | cut -f1)
 [[ -n "$walks" ]] || { echo "check-walk-pictures.sh: plant-wrong-walks.sh --list names no walk" >&2; exit 1; }
 drawn=1
@@ -53,6 +60,7 @@ while IFS= read -r slug; do
     *) echo "check-walk-pictures.sh: $trace: kind \"$kind\" is none of misuses, sound and right" >&2; exit 1 ;;
     esac
     draw "$trace" "$work/drawn/wrong-walks/$slug.svg"
+    traced[doc/wrong-walks/$slug.svg]=$trace
     drawn=$((drawn + 1))
 done <<<"$walks"
 
@@ -109,6 +117,11 @@ while IFS= read -r picture; do
     declared=$(sed -n 's/^<svg .* width="\([0-9]*\)" height="\([0-9]*\)".*/\1x\2/p' "$picture")
     [[ -n "$declared" && "$size" == "$declared" ]] ||
         fail "$picture rendered at ${size:-no size}, though it declares ${declared:-none}"
+    # What it draws, read back against its trace; a reading that says nothing fails too.
+    compared=$(node .ci/docs/walks/check-picture.mjs "${traced[$picture]}" "$picture") ||
+        { fail "$picture does not draw what its trace says (above)"; continue; }
+    [[ "$compared" =~ ^"$picture: "[1-9][0-9]*" rows, " ]] ||
+        fail "check-picture.mjs said nothing of $picture that it compared: ${compared:-nothing}"
 done <<<"$expected"
 $failed && exit 1
-echo "check-walk-pictures.sh: $drawn pictures, each what its walk's trace draws, well-formed, and rendered at its size"
+echo "check-walk-pictures.sh: $drawn pictures, each what its walk's trace draws, read back as the trace says, well-formed, and rendered at its size"
