@@ -356,10 +356,14 @@ function keyEntries(drawn, layout) {
             across: layout.centre(to) - layout.centre(from),
         });
     }
+    // A reverse iterator is past its end before the first element.
+    const before = drawn.flatMap((row) => row.marks).filter((mark) => mark.iterator.verdict === 'past-the-end' && mark.iterator.place < 0);
     const firstOf = (verdict) => drawn.flatMap((row) => row.marks).find((mark) => mark.iterator.verdict === verdict);
     const explained = {
         valid: 'a valid iterator the walk holds, labelled by its name, at its place',
-        'past-the-end': 'an iterator at end(): past-the-end, at no element',
+        'past-the-end': before.length > 0
+            ? 'a past-the-end iterator: at no element, at end() or, walking backwards, before the first'
+            : 'a past-the-end iterator: at no element, where end() points',
         invalidated: 'an invalidated iterator, drawn at the place it held: the standard says nothing of where it points, and any use of it, even comparing it with end(), is undefined',
     };
     for (const verdict of Object.keys(VERDICT)) {
