@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // One walk's trace (.ci/docs/trace-walks.sh writes one per walk), read and
 // checked, and the facts the docs draw from it. What a trace holds is said
-// in trace-walks.sh; in short: each line of the walk that ran is a step, with
-// the looks and moves its elements reported, the list after it, and each
-// iterator the walk held after it, by name, place and the library's verdict.
+// in .ci/docs/tracer/trace.py; in short: each line of the walk that ran is a
+// step, with the looks and moves its elements reported, the list after it,
+// and each iterator the walk held after it, by name, place and the library's
+// verdict.
 //
 // Exports, each a plain function of a trace, none changing it:
 //   readTrace(file)         the trace, checked; throws where it cannot be drawn truly
