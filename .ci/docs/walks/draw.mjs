@@ -274,7 +274,9 @@ function svg(trace) {
     const title = `${capitalised(walkName(trace))} on the built-in list: every look`;
     const intro = [
         'Each row is one look: the list as the walk looks at one element, and the line of code that looks.',
-        `Under each row, each iterator the walk holds as that line begins (under the last row, as the walk ${last.stopped ? 'stops' : 'ends'}).`,
+        drawn.some((row) => row.marks.length > 0)
+            ? `Under each row, each iterator the walk holds as that line begins (under the last row, as the walk ${last.stopped ? 'stops' : 'ends'}).`
+            : 'No iterator is drawn: the walk holds none from one line to the next.',
     ];
     if (drawn.some((row) => row.moves.length > 0)) {
         intro.push('The arrows between two rows are the elements moved before the next look.');
