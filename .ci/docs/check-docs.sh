@@ -16,24 +16,26 @@
 #      page declares, and each block that names .ci/docs/block.sh must have
 #      been read and checked there, as that script records.
 # The commands see REMOVE_ZEROS_DOCS_WORK, an empty directory outside the tree,
-# and REMOVE_ZEROS_WRONG_WALKS, the directory .ci/wrong-walks/plant-wrong-walks.sh left
-# (--wrong-walks); without it, the name of a directory that is not there, so
+# REMOVE_ZEROS_WRONG_WALKS, the directory .ci/wrong-walks/plant-wrong-walks.sh left
+# (--wrong-walks), and REMOVE_ZEROS_TRACES, the one .ci/docs/trace-walks.sh
+# left (--traces); without one, the name of a directory that is not there, so
 # that a block reading it fails.
 # With --page PAGE (repeatable) it checks those pages alone, in that order.
 # With --update, which .ci/docs/update-docs.sh gives and CI never does, it
 # rewrites in the working tree each page whose regions or outputs differ
 # (.ci/docs/update-outputs.mjs), and fails only on what no rewrite mends.
-# Usage: .ci/docs/check-docs.sh [--update] [--wrong-walks DIR] [--page PAGE]... [WORK_DIR]
+# Usage: .ci/docs/check-docs.sh [--update] [--wrong-walks DIR] [--traces DIR] [--page PAGE]... [WORK_DIR]
 #        (WORK_DIR defaults to out/check-docs)
 set -euo pipefail
-usage() { echo "usage: $0 [--update] [--wrong-walks DIR] [--page PAGE]... [WORK_DIR]" >&2; exit 2; }
+usage() { echo "usage: $0 [--update] [--wrong-walks DIR] [--traces DIR] [--page PAGE]... [WORK_DIR]" >&2; exit 2; }
 sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-wrong_walks="" pages=() update=false
+wrong_walks="" traces="" pages=() update=false
 while (($# > 0)); do
     case $1 in
         --update) update=true; shift ;;
         --wrong-walks) (($# >= 2)) || usage; wrong_walks=$(realpath "$2"); shift 2 ;;
+        --traces) (($# >= 2)) || usage; traces=$(realpath "$2"); shift 2 ;;
         --page) (($# >= 2)) || usage; pages+=("$2"); shift 2 ;;
         -*) usage ;;
         *) break ;;
@@ -43,6 +45,10 @@ done
 work=$(realpath -m "${1:-$sources/out/check-docs}")
 if [[ -n "$wrong_walks" && ! -d "$wrong_walks" ]]; then
     echo "check-docs.sh: --wrong-walks $wrong_walks is not a directory" >&2
+    exit 2
+fi
+if [[ -n "$traces" && ! -d "$traces" ]]; then
+    echo "check-docs.sh: --traces $traces is not a directory" >&2
     exit 2
 fi
 
@@ -78,6 +84,12 @@ if [[ -n "$wrong_walks" ]]; then
 else
     export REMOVE_ZEROS_WRONG_WALKS=$work/wrong-walks-not-given
     echo "check-docs.sh: no --wrong-walks DIR; blocks that read REMOVE_ZEROS_WRONG_WALKS fail"
+fi
+if [[ -n "$traces" ]]; then
+    export REMOVE_ZEROS_TRACES=$traces
+else
+    export REMOVE_ZEROS_TRACES=$work/traces-not-given
+    echo "check-docs.sh: no --traces DIR; regions that read REMOVE_ZEROS_TRACES fail"
 fi
 # Builds in the trees, which stand at one path, share the compiler cache with
 # each other, and with the caller's builds under the same base.

@@ -6,7 +6,7 @@
 # (.ci/docs/tracer, unoptimised, under libstdc++'s iterator checking) in
 # OUT_DIR/build and runs it under gdb (tracer/trace.py), within a time
 # limit. Every picture, table and page the docs draw of a walk is drawn from
-# these traces (.ci/docs/draw.mjs).
+# these traces (.ci/docs/walks/draw.mjs).
 # WRONG_WALKS is what the harness left: the trace of a walk the library stops
 # says what the plain program did there (SLUG/program.outcome), and a walk
 # that runs to its end must leave the list the plain program left.
