@@ -8,8 +8,9 @@
 // in) and verdict, the looks and moves, and at a stop the library's message
 // and what the plain program did, must be the trace's, the step's words in
 // the aria-live region, and nothing wider than the window. It fails on any
-// console error, and on any request for anything but a file: URL (each is
-// stopped). It saves a screenshot of one stop in WORK_DIR.
+// console error, and on any request but for the page itself (one for
+// anything but a file: URL is stopped). It saves a screenshot of one stop
+// in WORK_DIR.
 // Chromium: REMOVE_ZEROS_CHROMIUM, or `chromium` on the PATH.
 // Usage: node .ci/docs/walks/test-page.mjs PAGE TRACES_DIR WORK_DIR
 import { accessSync, constants, mkdirSync, readFileSync, readdirSync } from 'node:fs';
@@ -150,10 +151,12 @@ const browser = await chromium.launch({ executablePath, args, timeout: 60000 });
 console.log(`test-page.mjs: ${executablePath}: Chromium ${browser.version()}`);
 const context = await browser.newContext({ viewport: { width: 360, height: 740 }, serviceWorkers: 'block' });
 context.setDefaultTimeout(10000);
-// Every request is seen here, and any but for a file stopped.
+// Every request is seen here, and any but for a file stopped; the only file
+// asked for is the page.
+const itself = (url) => url.split('#')[0] === pageUrl;
 await context.route('**/*', (route) => (route.request().url().startsWith('file:') ? route.continue() : route.abort()));
 context.on('request', (request) => {
-  if (request.url().startsWith('file:')) fileRequests++;
+  if (itself(request.url())) fileRequests++;
   else fault(`the page asked for ${request.url()}`);
 });
 
@@ -246,4 +249,4 @@ if (faults.length > 0) {
   process.exit(1);
 }
 console.log(`test-page.mjs: ${traces.length} walks, ${checked} steps checked forward and back by keys and buttons, ` +
-  `360 px wide; no console error; ${fileRequests} requests, each for the file; a stop's screenshot in ${shotFile}`);
+  `360 px wide; no console error; ${fileRequests} requests, each for the page itself; a stop's screenshot in ${shotFile}`);
