@@ -8,7 +8,7 @@
 #   - in Debian's Chromium, every walk steps as its trace says, with no
 #     request but for the page itself (.ci/docs/walks/test-page.mjs, through
 #     playwright-core, pinned in .ci/package-lock.json), which leaves a
-#     screenshot of a stop in WORK_DIR.
+#     screenshot of a stop in WORK_DIR, which must be there.
 # With --update, which .ci/docs/update-docs.sh gives, it first writes
 # doc/steps.html in the working tree.
 # Usage: .ci/docs/check-page.sh [--update] TRACES WORK_DIR
@@ -52,4 +52,8 @@ if [[ ! -d "$tools/node_modules/playwright-core" ]]; then
     (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >&2)
 fi
 node .ci/docs/walks/test-page.mjs doc/steps.html "$traces" "$work"
+# A browser that drew nothing leaves no picture.
+shots=("$work"/*-stop.png)
+[[ -s "${shots[0]}" && "$(head -c 8 "${shots[0]}" | od -An -tx1 | tr -d ' ')" == 89504e470d0a1a0a ]] ||
+    { echo "check-page.sh: the browser test left no screenshot (a PNG) of a stop in $work" >&2; exit 1; }
 echo "check-page.sh: doc/steps.html is what the traces make, refers to nothing outside it, and steps as they say"
