@@ -157,8 +157,11 @@ function stepper() {
         const low = Math.min(0, ...places);
         const high = Math.max(step.list.length, ...places);
         const columns = high - low + 1;
-        const looked = new Set(step.events.filter((event) => 'look' in event).map((event) => event.look));
+        // The list drawn is the one after the line: the places looked at are
+        // marked only where no element moved in it.
         const movedTo = new Set(step.events.filter((event) => 'move' in event).map((event) => event.move[1]));
+        const looked = new Set(movedTo.size > 0 ? []
+            : step.events.filter((event) => 'look' in event).map((event) => event.look));
         const grid = element('list');
         grid.style.setProperty('--columns', String(columns));
         grid.replaceChildren();
@@ -338,7 +341,8 @@ ${options}</select></p>
 after the last element, where no element is (a dashed box).</li>
 <li>▲ valid: the iterator may be used. △ past-the-end: at <code>end()</code>. ✕ invalidated, in italics: it may
 not be used, and is drawn where it was.</li>
-<li>A box outlined in blue was looked at in that step; a value underlined in waves moved there.</li>
+<li>A box outlined in blue was looked at in that step; a value underlined in waves moved there (then the step’s
+words say what was looked at).</li>
 </ul>
 </main>
 <script type="application/json" id="walks">${data}</script>
