@@ -62,30 +62,43 @@ read -r n_low t_low n_high t_high < <(jq -r '
     | "\($low) \(map(select(.n == $low).t) | min) \($high) \(map(select(.n == $high).t) | max)"
 ' "$json")
 
-# One colour for each share of zeros, a solid line for the walk and a dashed
-# one for std::erase.
+# The legend in groups: the line's dash tells the function, its colour the
+# share of zeros, so each curve's entry is one of each group, not its own.
 colours=("#1b9e77" "#d95f02" "#7570b3" "#e7298a" "#66a61e" "#e6ab02")
 declare -A colour_of=()
+shares=()
 plots=()
 for i in "${!families[@]}"; do
     family=${families[$i]}
     function=${family%%/*}
     share=${family##*zeros:}
-    [[ -n "${colour_of[$share]:-}" ]] || colour_of[$share]=${colours[${#colour_of[@]} % ${#colours[@]}]}
+    if [[ -z "${colour_of[$share]:-}" ]]; then
+        colour_of[$share]=${colours[${#colour_of[@]} % ${#colours[@]}]}
+        shares+=("$share")
+    fi
     dash=1
     [[ "$function" == remove_zeros ]] || dash=2
-    plots+=("'$data' index $i using 1:2 with linespoints lw 2 pt 7 ps 0.6 dt $dash lc rgb '${colour_of[$share]}' title '$function, $share zeros'")
+    plots+=("'$data' index $i using 1:2 with linespoints lw 2 pt 7 ps 0.6 dt $dash lc rgb '${colour_of[$share]}' notitle")
+done
+plots+=("keyentry with lines lw 2 dt 1 lc rgb '#000000' title 'remove_zeros'")
+plots+=("keyentry with lines lw 2 dt 2 lc rgb '#000000' title 'std::erase'")
+for share in "${shares[@]}"; do
+    plots+=("keyentry with linespoints lw 2 pt 7 ps 0.6 lc rgb '${colour_of[$share]}' title '$share zeros'")
 done
 plots+=("$t_low / 2 * (x / $n_low) with lines lw 1 dt 3 lc rgb '#555555' title 'slope of n'")
 plots+=("$t_high * 2 * (x / $n_high)**2 with lines lw 1 dt 4 lc rgb '#000000' title 'slope of n²'")
 
+# The machine and the day go under the plot, as its caption.
 machine=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 date=$(jq -r '.context.date[0:10]' "$json")
 {
     printf 'set terminal svg size 960,540 dynamic noenhanced font "sans,13" background "white"\n'
     printf 'set encoding utf8\n'
     printf "set output '%s'\n" "$out/walk-cost.svg"
-    printf "set title 'Time per call, remove_zeros against std::erase (%s, %s)'\n" "${machine:-unknown CPU}" "$date"
+    printf "set title 'Time per call, remove_zeros against std::erase'\n"
+    printf 'set bmargin 5\n'
+    printf "set label 'Measured on %s, %s, with Google Benchmark.' at screen 0.01, screen 0.03 left\n" \
+        "${machine:-an unknown CPU}" "$date"
     printf 'set logscale x 2\n'
     printf 'set logscale y 10\n'
     printf 'set format y "%%g"\n'

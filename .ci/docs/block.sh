@@ -22,8 +22,6 @@
 #   run-command-again    the Run command, on the edited walk: the same lines
 #   debug-build          the block, then its program on a terminal (script(1)):
 #                        the Run command's first line comes there, its second not
-#   multi-config-debug   the block's program says the Debug build's Error: line
-#   build-then-run       a BUILD && BUILD && RUN block: the build's part quietly
 #   planted-test-command SLUG   the Test command, read from the run that
 #                        .ci/wrong-walks/plant-wrong-walks.sh made of its walk SLUG, once
 #                        that walk is checked to be the edited src/list.hpp;
@@ -32,6 +30,9 @@
 #                        plants under the block's name, and the lines shown
 #                        are from the Test command that CI ran on it
 # The pages':
+#   edit-command         the block, a command, makes Try it's edit (the README's
+#                        diff block) to src/list.hpp, and nothing else
+#   build-then-run       a BUILD && BUILD && RUN block: the build's part quietly
 #   cmake-script         the block, run by `cmake -P`
 #   parent-project       the block, in the CMakeLists.txt of a C++17 project
 #                        that links the walk's header and installs with it
@@ -41,7 +42,7 @@ die() {
     echo "docs-block.sh: $*" >&2
     exit 1
 }
-checks=(run-command test-command walk edit run-command-again debug-build multi-config-debug build-then-run
+checks=(run-command test-command walk edit run-command-again debug-build edit-command build-then-run
     planted-test-command wrong-walk cmake-script parent-project)
 check=${1:-}
 [[ -n "$check" && " ${checks[*]} " == *" $check "* ]] || die "usage: $0 CHECK [ARGUMENT] <BLOCK; the checks: ${checks[*]}"
@@ -143,15 +144,15 @@ check_debug_build() {
     ! grep -q -x -F -- "$second" "$work/terminal-lines.txt" || die "on a terminal, the second line came: $second"
 }
 
-# The same stop as the single-config Debug build's, whose messages the block
-# before this one left in debug/messages.txt.
-check_multi_config_debug() {
-    bash <"$block" 2>"$work/multi.txt" || status=$?
-    grep -F 'Error:' "$work/multi.txt" >"$work/multi-sentence.txt" || die "the program said no line with Error:"
-    grep -F 'Error:' debug/messages.txt >"$work/debug-sentence.txt" ||
-        die "no Debug build's Error: line to compare with in debug/messages.txt"
-    diff "$work/debug-sentence.txt" "$work/multi-sentence.txt" >&2 ||
-        die "the multi-config build's Error: line is not the Debug build's (< Debug, > multi-config)"
+check_edit_command() {
+    local old new
+    old=$(awk '/^```/ { inside = ($0 == "```diff") ; next } inside' README.md | sed -n 's/^-//p')
+    new=$(awk '/^```/ { inside = ($0 == "```diff") ; next } inside' README.md | sed -n 's/^+//p')
+    [[ -n "$old" && -n "$new" ]] || die "the README shows no edit (a diff block of a line out, a line in)"
+    awk -v old="$old" -v new="$new" '$0 == old { print new; n++; next } { print } END { exit n != 1 }' \
+        src/list.hpp >"$work/edited.hpp" || die "src/list.hpp does not hold the README's line taken out exactly once"
+    bash <"$block" || die "the command failed"
+    diff "$work/edited.hpp" src/list.hpp >&2 || die "the command's edit is not Try it's (< Try it's, > the command's)"
 }
 
 check_build_then_run() {

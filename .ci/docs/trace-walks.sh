@@ -79,6 +79,9 @@ trace() { # WALK_JSON OUTPUT RANDOMIZE
         gdb -nx -nh -batch -iex 'set debuginfod enabled off' -x "$tracer/trace.py" "$walker" \
         </dev/null >"$out/work/$(basename "$2").gdb.log" 2>&1 ||
         { cat "$out/work/$(basename "$2").gdb.log" >&2; return 1; }
+    # A gdb that ran nothing writes no trace, or one without a step.
+    jq -e '.steps | length > 0' "$2" >/dev/null 2>&1 ||
+        { cat "$out/work/$(basename "$2").gdb.log" >&2; echo "trace-walks.sh: gdb left no trace in $2" >&2; return 1; }
 }
 
 walks=$({ printf 'remove-zeros\twalk\tthe walk\n'; .ci/wrong-walks/plant-wrong-walks.sh --list; })

@@ -2,13 +2,13 @@
 # SPDX-License-Identifier: MIT
 # Rewrites, in the working tree, all that the docs show and CI compares: the
 # walks' pictures (.ci/docs/check-walk-pictures.sh --update), the step-through
-# page (.ci/docs/check-page.sh --update, from the walks' traces), every
-# generated region, and every output block of the README and doc/ whose
-# program now prints otherwise (.ci/docs/check-docs.sh --update). It first
-# runs what they show: every wrong walk, planted in turn
-# (.ci/wrong-walks/plant-wrong-walks.sh), for the wrong walks' table and
-# pictures and the README's Try it and Try next, then traces each walk
-# (.ci/docs/trace-walks.sh).
+# page (.ci/docs/check-page.sh --update), every generated region, and every
+# output block of the README and doc/ whose program now prints otherwise
+# (.ci/docs/check-docs.sh --update). It first runs what they show: every wrong
+# walk, planted in turn (.ci/wrong-walks/plant-wrong-walks.sh), for the wrong
+# walks' table and the README's Try it and Try next; then it traces every walk
+# under gdb (.ci/docs/trace-walks.sh), for the pictures, the page and the
+# README's step table.
 # Then: read the diff, and commit.
 # It prints each file it changed, and exits 0 whether it changed any or not;
 # non-zero only where something it runs fails. What it writes depends on the
@@ -33,11 +33,11 @@ mkdir -p "$work"
 echo "update-docs.sh: planting every wrong walk (a few minutes)"
 .ci/wrong-walks/plant-wrong-walks.sh "$work/wrong-walks" >"$work/wrong-walks.log" ||
     { cat "$work/wrong-walks.log" >&2; echo "update-docs.sh: the wrong walks' run failed" >&2; exit 1; }
-.ci/docs/check-walk-pictures.sh --update "$work/wrong-walks" "$work/walk-pictures"
-.ci/docs/trace-walks.sh "$work/wrong-walks" "$work/traces" >"$work/traces.log" 2>&1 ||
-    { cat "$work/traces.log" >&2; echo "update-docs.sh: tracing the walks failed" >&2; exit 1; }
+.ci/docs/trace-walks.sh "$work/wrong-walks" "$work/traces"
+.ci/docs/check-walk-pictures.sh --update "$work/traces" "$work/walk-pictures"
 .ci/docs/check-page.sh --update "$work/traces" "$work/page"
-.ci/docs/check-docs.sh --update --wrong-walks "$work/wrong-walks" "$work/check-docs" >"$work/check-docs.log" 2>&1 ||
+.ci/docs/check-docs.sh --update --wrong-walks "$work/wrong-walks" --traces "$work/traces" "$work/check-docs" \
+    >"$work/check-docs.log" 2>&1 ||
     { cat "$work/check-docs.log" >&2; echo "update-docs.sh: the docs' check failed where no rewrite mends it" >&2; exit 1; }
 
 after=$(docs | xargs -r sha256sum)

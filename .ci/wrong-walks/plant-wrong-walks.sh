@@ -3,12 +3,12 @@
 # Plants each classic wrong walk in turn into a scratch copy of src/list.hpp,
 # runs the README's test command on it, and prints what happened as a
 # Markdown table on standard output, and nothing else there; the table is
-# left in WORK_DIR/table.md too. Its columns: what the plain program writes;
-# what became of each of the tests that CTest runs beside GoogleTest's (the
-# two witnesses of a stale iterator among them); the GoogleTest suites with a
-# test that fails; and what a Debug build of the program does. A program
-# stopped by a signal is shown with what it wrote to standard error: the
-# line of the library's checking that starts "Error:", or else the first.
+# left in WORK_DIR/table.md too. Its columns: the walk; what the plain
+# program does; and what sees the walk: a Debug build of the program, where
+# it stops it, each test beside GoogleTest's that fails (the two witnesses of
+# a stale iterator among them), and GoogleTest's, where one of theirs fails.
+# A plain program stopped by a signal is shown with the first line it wrote
+# to standard error.
 #
 # For each walk, WORK_DIR/SLUG/ keeps ctest.log, the test command's whole
 # output; debug.log and program.log, what the Debug and the plain program
@@ -35,8 +35,8 @@
 #
 # --print-walk SLUG prints that walk's code as it is planted, its indent taken
 # off; --print-walks breaking|right prints the name and code of each walk that
-# breaks, or of each planted --right, as Markdown, with its picture where
-# doc/wrong-walks/ has one; --print-header prints every walk as
+# breaks, or of each planted --right, as Markdown, with what the code leans on
+# said before it, and its picture after it where doc/wrong-walks/ has one; --print-header prints every walk as
 # a function template of a C++ header, for the tracer; --list prints each
 # walk's slug, its kind and its name, separated by tabs, a line each: the
 # kind is misuses (it misuses an iterator), sound (it breaks, misusing none)
@@ -209,16 +209,44 @@ picture_of() { # SLUG
     [[ -f "$picture" ]] || return 0
     printf '\n![%s](%s)\n' "$(sed -n 's|^<desc>\(.*\)</desc>$|\1|p' "$picture")" "wrong-walks/$1.svg"
 }
+# What a walk's code leans on that the reader may not know, said before it:
+# for a range-for, the loop the standard defines it as, written out with the
+# names the standard gives its iterators; for the first walk to call
+# std::remove, the pair it makes with erase.
+lead_of() { # INDEX
+    local code
+    code=$(walk_code "$1")
+    if [[ "$code" =~ ^for\ \((.*)\ :\ ([a-z_]*)\)\ \{$'\n' ]]; then
+        printf '%s\n' "The standard defines a range-for as a loop over two iterators its code cannot" \
+            "name: \`__begin\`, the place looked at, and \`__end\`, the list's \`end()\` when the" \
+            "loop began. Written out, the walk is" '' '```cpp' '{' \
+            "    auto&& __range = ${BASH_REMATCH[2]};" '    auto __begin = __range.begin();' \
+            '    auto __end = __range.end();' '    for (; __begin != __end; ++__begin) {' \
+            "        ${BASH_REMATCH[1]} = *__begin;"
+        sed '1d; $d; s/^/    /' <<<"$code"
+        printf '%s\n' '    }' '}' '```' '' 'and as a range-for:' ''
+    elif [[ "$code" == *".rbegin()"* ]]; then
+        printf '%s\n' "Backwards, \`rbegin()\` is the last element's place and \`++\` moves toward the" \
+            "front; \`base()\` is the forward iterator one place after:" ''
+    elif [[ "$code" == *"std::remove("* && -z "$remove_told" ]]; then
+        remove_told=yes
+        printf '%s\n' "\`std::remove(first, last, 0)\` moves the elements that are not 0 to the front, in" \
+            "order, and hands back the place after them; \`erase\` from there to \`end()\` cuts off" \
+            "what is left: \`list.erase(std::remove(list.begin(), list.end(), 0), list.end())\` is" \
+            "the pair, *erase–remove*. Given one place, \`erase\` erases one element:" ''
+    fi
+}
 if [[ "$print" == --print-walks ]]; then
-    shown=0
+    shown=0 remove_told=""
     for i in "${!names[@]}"; do
         if [[ "$kind" == right ]]; then ${right[$i]} || continue; else ! ${right[$i]} || continue; fi
         ((shown++ == 0)) || echo
         if ${sound[$i]} && ! ${right[$i]}; then
-            printf '**%s** (`%s`, no iterator misused)\n\n' "${names[$i]}" "${slugs[$i]}"
+            printf '**%s** (no iterator misused)\n\n' "${names[$i]}"
         else
-            printf '**%s** (`%s`)\n\n' "${names[$i]}" "${slugs[$i]}"
+            printf '**%s**\n\n' "${names[$i]}"
         fi
+        lead_of "$i"
         printf '```cpp\n'
         walk_code "$i"
         printf '```\n'
@@ -403,10 +431,23 @@ line() { # TEXT
     printf '%s\n' "$1" | tee -a "$table"
 }
 print_header() {
-    local header="| walk | the plain program |" test
-    for test in "${plain_tests[@]}"; do header+=" \`$test\` |"; done
-    line "$header GoogleTest suites with a failing test | the Debug program |"
-    line "|---|---|$(printf -- '---|%.0s' "${plain_tests[@]}")---|---|"
+    line "| walk | the plain program | what sees it |"
+    line "|---|---|---|"
+}
+# A walk's row: what the plain program did, then what sees the walk: the
+# Debug program, where it stops it (its message is in the walk's picture),
+# and each test that fails, GoogleTest's together.
+print_row() { # NAME PROGRAM DEBUG SUITES LOG
+    local seen=() test
+    [[ "$3" != SIG* ]] || seen+=("the Debug program")
+    for test in "${plain_tests[@]}"; do
+        [[ "$(verdict "$5" "$test")" != fails ]] || seen+=("\`$test\`")
+    done
+    [[ "$4" == none ]] || seen+=("GoogleTest's tests")
+    ((${#seen[@]} > 0)) || seen=(nothing)
+    local joined
+    joined=$(printf '%s, ' "${seen[@]}")
+    line "| $1 | $2 | ${joined%, } |"
 }
 escaped=()
 caught_by_presets=()
@@ -488,9 +529,7 @@ for i in "${!names[@]}"; do
     elif $is_sound && [[ "$(cat "$dir/program.outcome")" == right ]]; then
         escaped+=("$name: planted as breaking, but the plain program is right")
     fi
-    row="| $name | $(cat "$dir/program.outcome") |"
-    for test in "${plain_tests[@]}"; do row+=" $(verdict "$log" "$test") |"; done
-    line "$row $suites | $debug |"
+    print_row "$name" "$(cat "$dir/program.outcome")" "$debug" "$suites" "$log"
 done
 printf '%s\n' "$pristine" >"$work/tree/src/list.hpp"
 if ((${#caught_by_presets[@]} > 0)); then

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Traces one walk of the walker, a line at a time, under gdb's Python:
-#   gdb -nx -batch -x trace.py --args walker SLUG
-# with the environment's TRACE_WALK, a JSON file that says which walk and
-# how its lines are numbered, and TRACE_OUTPUT, where the trace goes (JSON).
+#   TRACE_WALK=W TRACE_OUTPUT=O TRACE_WORK=D gdb -nx -batch -x trace.py walker
+# TRACE_WALK is a JSON file that says which walk and how its lines are
+# numbered (.ci/docs/trace-walks.sh writes it), TRACE_OUTPUT where the trace
+# goes (JSON), TRACE_WORK where the walker's reports and errors go.
 # TRACE_RANDOMIZE=1 runs the walker with address randomisation on.
 #
 # Each line of the walk that runs is a step: the line, numbered as the docs

@@ -102,10 +102,16 @@ private:
 
 std::ptrdiff_t place_of(const Traced* element);
 
+// An element as the list starts with it: the place it starts at, and its value.
+struct Start {
+    std::ptrdiff_t origin = 0;
+    std::int32_t value = 0;
+};
+
 // An element of the list: its value, and the place it started at.
 class Traced {
 public:
-    Traced(std::ptrdiff_t origin, std::int32_t value) : value_{value}, origin_{origin} {}
+    explicit Traced(Start start) : value_{start.value}, origin_{start.origin} {}
     Traced(const Traced&) = default;
     Traced(Traced&&) = default;
     ~Traced() = default;
@@ -218,7 +224,7 @@ int main(int argc, char** argv)
     std::vector<Traced> list;
     list.reserve(built_in->before.size());
     for (const std::int32_t value : built_in->before) {
-        list.emplace_back(std::ssize(list), value);
+        list.emplace_back(Start{std::ssize(list), value});
     }
     walked() = &list;
     walk(list);
