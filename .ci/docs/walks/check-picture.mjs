@@ -62,7 +62,7 @@ function placeAt(x) {
 
 const VERDICTS = { valid: [null], 'past-end': ['past-the-end'], invalidated: ['invalidated'] };
 const VERDICT_OF = { valid: 'valid', 'past-end': 'past-the-end', invalidated: 'invalidated' };
-const ROW_LABEL = /^(step \d+|returned|stopped|the end)$/;
+const ROW_LABEL = /^(look \d+|returned|stopped|the end)$/;
 
 const drawnRows = texts.filter((text) => text.x === 16 && text.class === 'label' && ROW_LABEL.test(text.words))
     .map((label, index, all) => {

@@ -36,7 +36,7 @@ function placeColumn(all) {
 
 function table(trace) {
     const all = looks(trace);
-    const lines = [`| step | ${placeColumn(all)} | element there | the loop | the list after it |`, '|---|---|---|---|---|'];
+    const lines = [`| look | ${placeColumn(all)} | element there | the loop | the list after it |`, '|---|---|---|---|---|'];
     for (const row of all) {
         lines.push(`| ${row.number} | ${row.place} | ${row.value} | ${row.loop} | ${joined(values(row.after))} |`);
     }
@@ -217,7 +217,7 @@ function pictureRows(trace, layout) {
             styles[row.place] = erasedHere(row) ? 'erased' : 'looked';
         }
         return {
-            label: row.kind === 'look' ? `step ${row.number}` : 'returned',
+            label: row.kind === 'look' ? `look ${row.number}` : 'returned',
             words: row.kind === 'look'
                 ? `looks at ${row.value}${row.loop === '' ? '' : `: ${row.loop}`}`
                 : `${trace.steps[row.step].returned} returns`,
