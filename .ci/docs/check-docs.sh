@@ -47,10 +47,8 @@ if [[ -n "$wrong_walks" && ! -d "$wrong_walks" ]]; then
 fi
 
 tools=$sources/.ci
-# The locked versions, once; npm ci replaces whatever else is there.
-if [[ ! -x "$tools/node_modules/.bin/txm" ]]; then
-    (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >&2)
-fi
+# The locked versions, which .ci/node-packages.sh installs.
+"$tools/node-packages.sh" --require
 
 # Only what this script makes is removed: the caller's directory may hold more.
 tree=$work/tree pristine=$work/tracked
