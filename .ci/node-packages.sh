@@ -7,7 +7,8 @@
 # fresh directory, out/node-packages/DIGEST/node_modules, and then swaps the
 # link .ci/node_modules over to it in one rename: a run beside it reads the
 # old packages or the new, never half of either. Two at once take turns.
-# The packages of an earlier lockfile stay until out/ is cleared.
+# The packages of an earlier lockfile stay, to be linked again if it comes
+# back, until out/ is cleared.
 # With --require it installs nothing, and fails, saying what to run, unless
 # the packages of the lockfile as it is now are in place: the scripts that
 # run Node's tools call it so.
@@ -38,14 +39,16 @@ exec 9>"$store/.lock"
 flock 9
 installed && exit 0
 
-fresh=$(mktemp -d "$store/.installing.XXXXXX")
-trap 'rm -rf "$fresh"' EXIT
-cp .ci/package.json .ci/package-lock.json "$fresh/"
-echo "node-packages.sh: installing what .ci/package-lock.json pins ($digest)"
-(cd "$fresh" && npm ci --no-audit --no-fund --loglevel=error >&2)
-[[ -d "$fresh/node_modules/.bin" ]] || { echo "node-packages.sh: npm ci installed no tools" >&2; exit 1; }
-rm -rf "${store:?}/$digest"
-mv "$fresh" "$store/$digest"
+# A directory of the store is whole: it is renamed there once installed.
+if [[ ! -d "$store/$digest" ]]; then
+    fresh=$(mktemp -d "$store/.installing.XXXXXX") && chmod 755 "$fresh"
+    trap 'rm -rf "$fresh"' EXIT
+    cp .ci/package.json .ci/package-lock.json "$fresh/"
+    echo "node-packages.sh: installing what .ci/package-lock.json pins ($digest)"
+    (cd "$fresh" && npm ci --no-audit --no-fund --loglevel=error >&2)
+    [[ -d "$fresh/node_modules/.bin" ]] || { echo "node-packages.sh: npm ci installed no tools" >&2; exit 1; }
+    mv -T "$fresh" "$store/$digest"
+fi
 # A directory left by an older npm ci in place of the link goes first.
 if [[ -e "$link" && ! -L "$link" ]]; then
     mv "$link" "$(mktemp -d "$store/.replaced.XXXXXX")/"
