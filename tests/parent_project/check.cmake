@@ -143,8 +143,9 @@ foreach(file IN ITEMS CPackConfig.cmake CPackSourceConfig.cmake)
     endif()
 endforeach()
 
-# The parent's tests are its own test alone.
-execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${build} --show-only=json-v1
+# The parent's tests are its own test alone. A multi-config build lists a
+# test as JSON only for a configuration.
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${build} -C Debug --show-only=json-v1
     RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "The parent project: listing its tests failed (${status}):\n${errors}")
