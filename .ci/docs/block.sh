@@ -36,9 +36,10 @@
 #   parent-project       the block, in the CMakeLists.txt of a C++17 project
 #                        that links the walk's header and installs with it
 # With --canaries, from the root of a scratch tree of its own (it may write
-# there), it runs each check that compares, but run-command-again (whose
-# build is the README's), on a block or a kept file with one difference
-# planted, and fails unless each fails where it compares.
+# there), it runs each check that compares on a block or a kept file with one
+# difference planted (of run-command-again, which first builds the README's
+# Run command, only its comparison), and fails unless each fails where it
+# compares.
 # Usage: .ci/docs/block.sh CHECK [ARGUMENT] <BLOCK
 #        .ci/docs/block.sh --canaries
 set -euo pipefail
@@ -68,8 +69,7 @@ canary() { # CHECK[:ARGUMENT] BLOCK SAID [KEPT...]
     fi
     tried=$((tried + 1))
 }
-if [[ "${1:-}" == --canaries ]]; then
-    (($# == 1)) || die "usage: $0 --canaries"
+run_canaries() {
     work=${REMOVE_ZEROS_DOCS_WORK:-}
     [[ -n "$work" && -d "$work" ]] || die "REMOVE_ZEROS_DOCS_WORK names no directory"
     canaries=$work/canaries
@@ -100,20 +100,21 @@ if [[ "${1:-}" == --canaries ]]; then
     canary "planted-test-command:$slug" "$test_command" "the edited walk is not the one plant-wrong-walks.sh plants" \
         "list.hpp=$(cat src/list.hpp)"
     TXM_NAME=$slug canary wrong-walk "$(plant "$planted")" "the walk shown is not the one plant-wrong-walks.sh plants"
+    # run-command-again first builds the Run command's program: its comparison alone.
+    dir=$(mktemp -d "$canaries/run-command-again.XXXXXX")
+    printf '%s\n' "$lines" >"$dir/run.txt"
+    plant "$lines" >"$dir/run-again.txt"
+    if (work=$dir && same_as_first_run "$dir/run-again.txt") 2>"$dir/err.txt" ||
+        ! grep -q -F "the lines differ from the first run's" "$dir/err.txt"; then
+        cat "$dir/err.txt" >&2
+        echo "docs-block.sh: run-command-again's comparison passed a planted difference" >&2
+        escaped=$((escaped + 1))
+    fi
+    tried=$((tried + 1))
     ((escaped == 0)) || die "$escaped of the $tried checks that compare passed a planted difference"
     echo "docs-block.sh: each of the $tried checks that compare failed on a planted difference"
-    exit 0
-fi
+}
 
-check=${1:-}
-[[ -n "$check" && " ${checks[*]} " == *" $check "* ]] || die "usage: $0 CHECK [ARGUMENT] <BLOCK; the checks: ${checks[*]}"
-shift
-work=${REMOVE_ZEROS_DOCS_WORK:-}
-[[ -n "$work" && -d "$work" ]] || die "REMOVE_ZEROS_DOCS_WORK names no directory"
-block=$work/block.txt
-cat >"$block"
-# The block's own status, which the check hands back.
-status=0
 
 # Runs COMMAND with its output in LOG, shown only where it fails.
 quietly() { # LOG COMMAND...
@@ -184,9 +185,12 @@ check_run_command_again() {
     require_readme_command Run
     build_part
     run_part >"$work/run-again.txt" || die "the Run command's program failed on the edited walk"
-    [[ -s "$work/run-again.txt" ]] || die "the Run command's program wrote nothing"
+    same_as_first_run "$work/run-again.txt"
+}
+same_as_first_run() { # LINES
+    [[ -s "$1" ]] || die "the Run command's program wrote nothing"
     [[ -s "$work/run.txt" ]] || die "no first run to compare with (run-command keeps it)"
-    diff "$work/run.txt" "$work/run-again.txt" >&2 || die "the lines differ from the first run's (< first, > again)"
+    diff "$work/run.txt" "$1" >&2 || die "the lines differ from the first run's (< first, > again)"
 }
 
 # Sent to a file the program writes nothing before it is stopped; on a
@@ -276,6 +280,20 @@ check_parent_project() {
     [[ -f "$parent/staged/usr/share/doc/remove-zeros/README.md" ]] || die "the parent's install has no remove-zeros docs"
 }
 
+if [[ "${1:-}" == --canaries ]]; then
+    (($# == 1)) || die "usage: $0 --canaries"
+    run_canaries
+    exit 0
+fi
+check=${1:-}
+[[ -n "$check" && " ${checks[*]} " == *" $check "* ]] || die "usage: $0 CHECK [ARGUMENT] <BLOCK; the checks: ${checks[*]}"
+shift
+work=${REMOVE_ZEROS_DOCS_WORK:-}
+[[ -n "$work" && -d "$work" ]] || die "REMOVE_ZEROS_DOCS_WORK names no directory"
+block=$work/block.txt
+cat >"$block"
+# The block's own status, which the check hands back.
+status=0
 "check_${check//-/_}" "$@"
 printf '%s\t%s\n' "${TXM_NAME:-}" "$(sha256sum <"$block" | cut -d ' ' -f 1)" >>"$work/received"
 exit "$status"
