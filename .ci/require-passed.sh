@@ -9,6 +9,7 @@
 # It runs those tests in CONFIG and reads CTest's JUnit report of them; with
 # --log it reads instead what a CTest run of them already printed. With
 # --list it prints the names of the tests that carry LABEL, a line each.
+# Needs jq, which reads CTest's listing.
 # Usage: .ci/require-passed.sh BUILD_DIR CONFIG LABEL...
 #        .ci/require-passed.sh --log CTEST_OUTPUT BUILD_DIR CONFIG LABEL...
 #        .ci/require-passed.sh --list BUILD_DIR CONFIG LABEL
@@ -30,11 +31,12 @@ fail() {
     exit 1
 }
 
-# The tests that carry LABEL, as CTest lists them ("  Test #N: NAME").
+# The tests that carry LABEL, from CTest's listing as JSON.
 labelled() { # LABEL
     local listed
-    listed=$(ctest --test-dir "$build" -C "$config" -N -L "^$1\$") || fail "ctest could not list the tests of $build"
-    sed -n 's/^ *Test *#[0-9]*: //p' <<<"$listed"
+    listed=$(ctest --test-dir "$build" -C "$config" --show-only=json-v1 -L "^$1\$") ||
+        fail "ctest could not list the tests of $build"
+    jq -r '.tests[].name' <<<"$listed" || fail "jq read no tests from CTest's listing of $build"
 }
 
 declare -A names=()

@@ -2,10 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Runs one of CI's steps as CTest starts it (.ci/CMakeLists.txt declares them):
 # held to the cores CTest's resource groups gave it, where it gave any, with
-# builds and test runs that take as many jobs; the README's `--parallel`,
-# which takes no number, would otherwise start one on every core. What the
-# step writes goes to CTest, and to REMOVE_ZEROS_CI_LOGS/NAME.log, whose last
-# lines .ci/run prints at the end where the step fails.
+# builds and test runs that take as many jobs. The README's `--parallel`,
+# which takes no number, starts as many jobs as Make can, or Ninja's few more
+# than the cores it may use, whatever CMAKE_BUILD_PARALLEL_LEVEL says: they
+# share the cores the step is held to. Run alone (ctest -R NAME), without
+# resource groups, a step is held to the cores its caller may use:
+# `taskset -c 0 ctest ...` holds it to one, as in CI. What the step writes
+# goes to CTest, and to REMOVE_ZEROS_CI_LOGS/NAME.log, whose last lines
+# .ci/run prints at the end where the step fails.
 # Usage: .ci/step.sh NAME COMMAND [ARGUMENT...]
 set -euo pipefail
 (($# >= 2)) || { echo "usage: $0 NAME COMMAND [ARGUMENT...]" >&2; exit 2; }

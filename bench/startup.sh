@@ -23,17 +23,10 @@
 # ones in two build directories of the README's Run command given with --use
 # (the second configured with -DREMOVE_ZEROS_STATIC=OFF). That the default
 # build is what doc/building.md promises is .ci/steps/check-default-build.sh's to judge.
-# With --counts-only it prints the first table alone, which a page can show
-# and compare on every run.
-# Usage: bench/startup.sh [--counts-only] [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]
+# Usage: bench/startup.sh [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]
 #        (WORK_DIR defaults to out/bench)
 set -euo pipefail
-usage="usage: $0 [--counts-only] [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]"
-counts_only=false
-if [[ "${1:-}" == --counts-only ]]; then
-    counts_only=true
-    shift
-fi
+usage="usage: $0 [--use DEFAULT_BUILD DYNAMIC_BUILD] [WORK_DIR]"
 builds=()
 if [[ "${1:-}" == --use ]]; then
     (($# >= 3)) || { echo "$usage" >&2; exit 2; }
@@ -109,10 +102,6 @@ echo
 echo "Each count is callgrind's, of a copy of the program at a path of 200 characters: it moves by a" \
     "few dozen instructions with the length of the path, and valgrind adds a few variables to the" \
     "empty environment."
-
-if $counts_only; then
-    exit 0
-fi
 
 # All four side by side, so that a busy machine slows them alike.
 rm -f "$work/wall.json"

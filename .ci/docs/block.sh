@@ -36,7 +36,13 @@
 #   cmake-script         the block, run by `cmake -P`
 #   parent-project       the block, in the CMakeLists.txt of a C++17 project
 #                        that links the walk's header and installs with it
+# With --canaries, from the root of a scratch tree of its own (it may write
+# there), it runs each check that compares on a block or a kept file with one
+# difference planted (of run-command-again, which first builds the README's
+# Run command, only its comparison), and fails unless each fails where it
+# compares.
 # Usage: .ci/docs/block.sh CHECK [ARGUMENT] <BLOCK
+#        .ci/docs/block.sh --canaries
 set -euo pipefail
 die() {
     echo "docs-block.sh: $*" >&2
@@ -44,15 +50,72 @@ die() {
 }
 checks=(run-command test-command walk edit run-command-again debug-build edit-command build-then-run
     planted-test-command wrong-walk cmake-script parent-project)
-check=${1:-}
-[[ -n "$check" && " ${checks[*]} " == *" $check "* ]] || die "usage: $0 CHECK [ARGUMENT] <BLOCK; the checks: ${checks[*]}"
-shift
-work=${REMOVE_ZEROS_DOCS_WORK:-}
-[[ -n "$work" && -d "$work" ]] || die "REMOVE_ZEROS_DOCS_WORK names no directory"
-block=$work/block.txt
-cat >"$block"
-# The block's own status, which the check hands back.
-status=0
+
+# Runs CHECK on BLOCK, as txm would, in a work directory of its own that
+# holds what the earlier checks keep (KEPT...: name=text, one file each), and
+# fails unless the check fails saying SAID.
+canary() { # CHECK[:ARGUMENT] BLOCK SAID [KEPT...]
+    local check=${1%%:*} argument=() block=$2 said=$3 dir kept status=0
+    [[ "$1" != *:* ]] || argument=("${1#*:}")
+    shift 3
+    dir=$(mktemp -d "$canaries/$check.XXXXXX")
+    for kept in "$@"; do printf '%s\n' "${kept#*=}" >"$dir/${kept%%=*}"; done
+    REMOVE_ZEROS_DOCS_WORK=$dir bash "$0" "$check" "${argument[@]}" <<<"$block" >"$dir/out.txt" 2>"$dir/err.txt" ||
+        status=$?
+    if ((status == 0)) || ! grep -q -F -- "$said" "$dir/err.txt"; then
+        cat "$dir/err.txt" >&2
+        echo "docs-block.sh: $check passed a planted difference (exit status $status), or failed without saying" \
+            "'$said' (its words above)" >&2
+        escaped=$((escaped + 1))
+    fi
+    tried=$((tried + 1))
+}
+run_canaries() {
+    work=${REMOVE_ZEROS_DOCS_WORK:-}
+    [[ -n "$work" && -d "$work" ]] || die "REMOVE_ZEROS_DOCS_WORK names no directory"
+    canaries=$work/canaries
+    rm -rf "$canaries"
+    mkdir -p "$canaries"
+    unset TXM_NAME
+    tried=0 escaped=0
+    run_command=$(.ci/print-readme-command.sh Run) test_command=$(.ci/print-readme-command.sh Test)
+    walk=$(.ci/walk-body.sh)
+    slug=$(.ci/wrong-walks/plant-wrong-walks.sh --list | head -n 1)
+    planted=$(.ci/wrong-walks/plant-wrong-walks.sh --print-walk "$slug")
+    [[ -n "$run_command" && -n "$test_command" && -n "$walk" && -n "$planted" ]] ||
+        die "no README command, walk or wrong walk to plant a difference in"
+    # One byte more at the end of the first line.
+    plant() { sed '1s/$/~/' <<<"$1"; }
+    canary run-command "$(plant "$run_command")" "is not the README's Run command"
+    canary test-command "$(plant "$test_command")" "is not the README's Test command"
+    canary walk "$(plant "$walk")" "the walk shown is not the body of remove_zeros"
+    canary edit $'-    a line that is not the walk~\n+    ++position;' "the line taken out is not a line of the walk"
+    lines=$(printf '\n  the first line\n\n  the second line')
+    canary debug-build "true && printf '\\n  the first line~\\n'" "on a terminal, the first line did not come" \
+        "run.txt=$lines"
+    canary debug-build "true && printf '\\n  the first line\\n\\n  the second line\\n'" \
+        "on a terminal, the second line came" "run.txt=$lines"
+    mkdir -p debug
+    echo "Error: the Debug build's line" >debug/messages.txt
+    canary multi-config-debug "echo 'Error: the Debug build~s line' >&2" "Error: line is not the Debug build's"
+    canary "planted-test-command:$slug" "$test_command" "the edited walk is not the one plant-wrong-walks.sh plants" \
+        "list.hpp=$(cat src/list.hpp)"
+    TXM_NAME=$slug canary wrong-walk "$(plant "$planted")" "the walk shown is not the one plant-wrong-walks.sh plants"
+    # run-command-again first builds the Run command's program: its comparison alone.
+    dir=$(mktemp -d "$canaries/run-command-again.XXXXXX")
+    printf '%s\n' "$lines" >"$dir/run.txt"
+    plant "$lines" >"$dir/run-again.txt"
+    if (work=$dir && same_as_first_run "$dir/run-again.txt") 2>"$dir/err.txt" ||
+        ! grep -q -F "the lines differ from the first run's" "$dir/err.txt"; then
+        cat "$dir/err.txt" >&2
+        echo "docs-block.sh: run-command-again's comparison passed a planted difference" >&2
+        escaped=$((escaped + 1))
+    fi
+    tried=$((tried + 1))
+    ((escaped == 0)) || die "$escaped of the $tried checks that compare passed a planted difference"
+    echo "docs-block.sh: each of the $tried checks that compare failed on a planted difference"
+}
+
 
 # Runs COMMAND with its output in LOG, shown only where it fails.
 quietly() { # LOG COMMAND...
@@ -123,9 +186,12 @@ check_run_command_again() {
     require_readme_command Run
     build_part
     run_part >"$work/run-again.txt" || die "the Run command's program failed on the edited walk"
-    [[ -s "$work/run-again.txt" ]] || die "the Run command's program wrote nothing"
+    same_as_first_run "$work/run-again.txt"
+}
+same_as_first_run() { # LINES
+    [[ -s "$1" ]] || die "the Run command's program wrote nothing"
     [[ -s "$work/run.txt" ]] || die "no first run to compare with (run-command keeps it)"
-    diff "$work/run.txt" "$work/run-again.txt" >&2 || die "the lines differ from the first run's (< first, > again)"
+    diff "$work/run.txt" "$1" >&2 || die "the lines differ from the first run's (< first, > again)"
 }
 
 # Sent to a file the program writes nothing before it is stopped; on a
@@ -215,6 +281,20 @@ check_parent_project() {
     [[ -f "$parent/staged/usr/share/doc/remove-zeros/README.md" ]] || die "the parent's install has no remove-zeros docs"
 }
 
+if [[ "${1:-}" == --canaries ]]; then
+    (($# == 1)) || die "usage: $0 --canaries"
+    run_canaries
+    exit 0
+fi
+check=${1:-}
+[[ -n "$check" && " ${checks[*]} " == *" $check "* ]] || die "usage: $0 CHECK [ARGUMENT] <BLOCK; the checks: ${checks[*]}"
+shift
+work=${REMOVE_ZEROS_DOCS_WORK:-}
+[[ -n "$work" && -d "$work" ]] || die "REMOVE_ZEROS_DOCS_WORK names no directory"
+block=$work/block.txt
+cat >"$block"
+# The block's own status, which the check hands back.
+status=0
 "check_${check//-/_}" "$@"
 printf '%s\t%s\n' "${TXM_NAME:-}" "$(sha256sum <"$block" | cut -d ' ' -f 1)" >>"$work/received"
 exit "$status"

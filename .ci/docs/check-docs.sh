@@ -2,6 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Runs what the README and the pages in doc/ show, from a copy of what git
 # tracks, and fails on anything that differs:
+#   0. first, in a fresh clone of their own, each comparison below is shown to
+#      fail on a planted difference: a region's, txm's, and each of
+#      .ci/docs/block.sh's (its --canaries); where one passes, the check fails;
 #   1. the pages keep the docs' rules (.ci/docs/blocks.mjs, which also counts
 #      each page's txm tests): one-line comments, few of them; every code
 #      block annotated for txm, produced by a region, or marked
@@ -53,14 +56,12 @@ if [[ -n "$traces" && ! -d "$traces" ]]; then
 fi
 
 tools=$sources/.ci
-# The locked versions, once; npm ci replaces whatever else is there.
-if [[ ! -x "$tools/node_modules/.bin/txm" ]]; then
-    (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >&2)
-fi
+# The locked versions, which .ci/node-packages.sh installs.
+"$tools/node-packages.sh" --require
 
 # Only what this script makes is removed: the caller's directory may hold more.
 tree=$work/tree pristine=$work/tracked
-rm -rf "$tree" "$pristine" "$work/regions" "$work/docs-work" "$work/logs"
+rm -rf "$tree" "$pristine" "$work/regions" "$work/canaries" "$work/docs-work" "$work/logs"
 mkdir -p "$work/docs-work" "$work/logs"
 "$tools/copy-tracked-files.sh" "$pristine"
 
@@ -102,6 +103,38 @@ unset REMOVE_ZEROS_CI_KEEP_GOING
 
 failed=false
 
+# Whether PAGE, as committed, keeps the regions REGENERATED holds.
+regions_kept() { # PAGE REGENERATED
+    cmp -s "$1" "$2"
+}
+
+# 0. The canaries: a page whose region and output block each hold one byte
+# more than their commands print, and block.sh's own.
+canaries=$work/canaries
+rm -rf "$canaries"
+"$tools/docs/fresh-clone.sh" "$canaries"
+printf '%s\n' '<!-- SPDX-License-Identifier: MIT -->' '<!-- docs OUTPUT command="echo a line" -->' 'a line~' \
+    '<!-- /docs -->' '<!-- !test program bash -->' '<!-- !test in canary -->' '```sh' 'echo a line' '```' \
+    '<!-- !test out canary -->' '```text' 'a line~' '```' >"$canaries/canary.md"
+cp "$canaries/canary.md" "$work/canary.md"
+(cd "$canaries" && node "$tools/docs/regions.mjs" canary.md >/dev/null) ||
+    { echo "check-docs.sh: the canary page's region did not regenerate" >&2; exit 1; }
+if regions_kept "$work/canary.md" "$canaries/canary.md"; then
+    echo "check-docs.sh: a region one byte off what its command prints was kept: the regions' comparison sees nothing" >&2
+    exit 1
+fi
+cp "$work/canary.md" "$canaries/canary.md"
+if (cd "$canaries" && "$tools/node_modules/.bin/txm" --jobs 1 canary.md) >"$work/logs/canary.tap" 2>&1 ||
+    ! grep -q -x 'not ok 1 canary: output mismatch' "$work/logs/canary.tap"; then
+    cat "$work/logs/canary.tap" >&2
+    echo "check-docs.sh: txm passed an output one byte off what its block prints, or failed otherwise (above)" >&2
+    exit 1
+fi
+export REMOVE_ZEROS_DOCS_WORK=$work/docs-work/canaries
+mkdir -p "$REMOVE_ZEROS_DOCS_WORK"
+(cd "$canaries" && .ci/docs/block.sh --canaries) || exit 1
+rm -rf "$canaries"
+
 # 1. Every block accounted for, and each page's count of txm tests.
 declare -A tests
 received=$work/logs/received.tsv
@@ -125,7 +158,7 @@ if [[ "$regenerated" != "$regions" ]]; then
     failed=true
 fi
 for page in "${pages[@]}"; do
-    if cmp -s "$pristine/$page" "$work/regions/$page"; then
+    if regions_kept "$pristine/$page" "$work/regions/$page"; then
         continue
     elif $update; then
         cp "$work/regions/$page" "$sources/$page"

@@ -20,10 +20,8 @@ if [[ "${1:-}" == --installed ]]; then
 fi
 
 tools=$sources/.ci
-# The locked versions, once; npm ci replaces whatever else is there.
-if [[ ! -x "$tools/node_modules/.bin/remark" ]]; then
-    (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >&2)
-fi
+# The locked versions, which .ci/node-packages.sh installs.
+"$tools/node-packages.sh" --require
 
 # From the tools' folder, where the plugin is found; the files may be elsewhere.
 cd "$tools"

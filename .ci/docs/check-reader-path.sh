@@ -24,10 +24,8 @@ die() {
     exit 1
 }
 
-# The locked versions, once; npm ci replaces whatever else is there.
-if [[ ! -x "$tools/node_modules/.bin/txm" ]]; then
-    (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >&2)
-fi
+# The locked versions, which .ci/node-packages.sh installs.
+"$tools/node-packages.sh" --require
 
 # Only what this script makes is removed: the caller's directory may hold more.
 tree=$work/tree blocks=$work/blocks logs=$work/logs

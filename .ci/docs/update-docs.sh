@@ -30,6 +30,9 @@ docs() { git ls-files -co --exclude-standard -- README.md 'doc/*.md' 'doc/*.svg'
 before=$(docs | xargs -r sha256sum)
 
 mkdir -p "$work"
+# The docs' checks run Node's tools, installed here as in CI.
+.ci/node-packages.sh >"$work/node-packages.log" 2>&1 ||
+    { cat "$work/node-packages.log" >&2; echo "update-docs.sh: Node's packages did not install" >&2; exit 1; }
 echo "update-docs.sh: planting every wrong walk (a few minutes)"
 .ci/wrong-walks/plant-wrong-walks.sh "$work/wrong-walks" >"$work/wrong-walks.log" ||
     { cat "$work/wrong-walks.log" >&2; echo "update-docs.sh: the wrong walks' run failed" >&2; exit 1; }

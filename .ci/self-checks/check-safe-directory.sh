@@ -9,8 +9,8 @@
 # what git tracks, git ls-files and the last commit's time.
 # Git's global configuration is a scratch one, and its system one is ignored,
 # so that neither the caller's nor the machine's safe.directory counts.
-# Usage: .ci/self-checks/check-safe-directory.sh   (as root, which may chown; needs Node.js,
-#        and runs npm ci where .ci/node_modules lacks yaml)
+# Usage: .ci/self-checks/check-safe-directory.sh   (as root, which may chown; needs
+#        the packages .ci/node-packages.sh installs)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 die() {
@@ -19,7 +19,7 @@ die() {
 }
 (($(id -u) == 0)) || die "only root can give a clone to another user"
 
-[[ -d .ci/node_modules/yaml ]] || (cd .ci && npm ci --no-audit --no-fund)
+.ci/node-packages.sh --require
 mapfile -d '' -t commands < <(node .ci/self-checks/check-workflow-structure.mjs --safe-directory-commands .github/workflows/ci.yml)
 wait $! || die "could not read full-check's steps from .github/workflows/ci.yml"
 

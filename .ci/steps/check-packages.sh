@@ -9,7 +9,7 @@
 # that an empty scratch root does not have, so that one is read, not installed.
 # Which kind it is, is read from the packaged program itself.
 # Usage: .ci/steps/check-packages.sh BUILD_DIR
-#        (needs cpack, lintian, rpmlint, rpm, rpm2cpio, cpio, readelf, and npm for the links)
+#        (needs cpack, lintian, rpmlint, rpm, rpm2cpio, cpio, readelf, and the packages .ci/node-packages.sh installs, for the links)
 set -euo pipefail
 [[ $# -eq 1 ]] || {
     echo "usage: $0 BUILD_DIR" >&2

@@ -367,9 +367,9 @@ outcome() { # DIR NAME SOUND
 plain_tests=() checked_tests=()
 read_tests() {
     local listed
-    listed=$(ctest --test-dir "$work/tree/build" -C Release -N -LE '^witness-parent-project$') ||
-        { echo "plant-wrong-walks.sh: ctest could not list the tests" >&2; exit 1; }
-    mapfile -t plain_tests < <(sed -n 's/^ *Test *#[0-9]*: //p' <<<"$listed" | grep -v '\.')
+    listed=$(ctest --test-dir "$work/tree/build" -C Release --show-only=json-v1 -LE '^witness-parent-project$' |
+        jq -r '.tests[].name') || { echo "plant-wrong-walks.sh: ctest could not list the tests" >&2; exit 1; }
+    mapfile -t plain_tests < <(grep -v '\.' <<<"$listed")
     ((${#plain_tests[@]} > 0)) || { echo "plant-wrong-walks.sh: CTest lists no test beside GoogleTest's" >&2; exit 1; }
     mapfile -t checked_tests < <(.ci/require-passed.sh --list "$work/tree/build" Release witness-iterator-checking)
 }

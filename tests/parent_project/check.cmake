@@ -143,14 +143,25 @@ foreach(file IN ITEMS CPackConfig.cmake CPackSourceConfig.cmake)
     endif()
 endforeach()
 
-# The parent's tests are its own test alone.
-execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${build} -N
-    RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE listing)
+# The parent's tests are its own test alone. A multi-config build lists a
+# test as JSON only for a configuration.
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${build} -C Debug --show-only=json-v1
+    RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
-    message(FATAL_ERROR "The parent project: listing its tests failed (${status}):\n${listing}")
+    message(FATAL_ERROR "The parent project: listing its tests failed (${status}):\n${errors}")
 endif()
-string(REGEX MATCHALL "Test +#[0-9]+: [^\n]+" tests "${listing}")
-list(TRANSFORM tests REPLACE "^Test +#[0-9]+: " "")
+string(JSON count ERROR_VARIABLE error LENGTH "${listing}" tests)
+if(error)
+    message(FATAL_ERROR "The parent project: CTest's listing of its tests is not what it should be: ${error}")
+endif()
+set(tests "")
+if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+        string(JSON name GET "${listing}" tests ${i} name)
+        list(APPEND tests "${name}")
+    endforeach()
+endif()
 if(NOT tests STREQUAL "parent-program")
     list(JOIN tests ", " names)
     fail("the parent's tests are [${names}], not its own parent-program alone")
