@@ -46,11 +46,7 @@ if grep -n -o -i -E "\b(src|href|srcset|action|poster)[[:space:]]*=[[:space:]]*[
     exit 1
 fi
 
-tools=.ci
-# The locked versions, once; npm ci replaces whatever else is there.
-if [[ ! -d "$tools/node_modules/playwright-core" ]]; then
-    (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >&2)
-fi
+.ci/node-packages.sh --require
 node .ci/docs/walks/test-page.mjs doc/steps.html "$traces" "$work"
 # A browser that drew nothing leaves no picture.
 shots=("$work"/*-stop.png)
