@@ -80,7 +80,7 @@ run_canaries() {
     tried=0 escaped=0
     run_command=$(.ci/print-readme-command.sh Run) test_command=$(.ci/print-readme-command.sh Test)
     walk=$(.ci/walk-body.sh)
-    slug=$(.ci/wrong-walks/plant-wrong-walks.sh --list | head -n 1)
+    slug=$(.ci/wrong-walks/plant-wrong-walks.sh --list | awk -F '\t' 'NR == 1 { print $1 }')
     planted=$(.ci/wrong-walks/plant-wrong-walks.sh --print-walk "$slug")
     [[ -n "$run_command" && -n "$test_command" && -n "$walk" && -n "$planted" ]] ||
         die "no README command, walk or wrong walk to plant a difference in"
@@ -95,9 +95,10 @@ run_canaries() {
         "run.txt=$lines"
     canary debug-build "true && printf '\\n  the first line\\n\\n  the second line\\n'" \
         "on a terminal, the second line came" "run.txt=$lines"
-    mkdir -p debug
-    echo "Error: the Debug build's line" >debug/messages.txt
-    canary multi-config-debug "echo 'Error: the Debug build~s line' >&2" "Error: line is not the Debug build's"
+    cp src/list.hpp "$canaries/list.hpp"
+    canary edit-command "sed -i 's/position = list.erase(position);/list.erase(position); \/\/~/' src/list.hpp" \
+        "the command's edit is not Try it's"
+    cp "$canaries/list.hpp" src/list.hpp
     canary "planted-test-command:$slug" "$test_command" "the edited walk is not the one plant-wrong-walks.sh plants" \
         "list.hpp=$(cat src/list.hpp)"
     TXM_NAME=$slug canary wrong-walk "$(plant "$planted")" "the walk shown is not the one plant-wrong-walks.sh plants"
