@@ -170,7 +170,7 @@ def is_reverse_iterator(value_type):
 HIDDEN_NAMES = {"__for_begin": "__begin", "__for_end": "__end"}
 
 
-def held_iterators(frame, list_storage, held, addresses=None):
+def held_iterators(frame, list_storage, held, at_stop, addresses=None):
     """Each iterator in scope that the library's record holds, outermost
     first, as the walk declares them; ADDRESSES, where given, takes each
     one's name by its address."""
@@ -191,15 +191,34 @@ def held_iterators(frame, list_storage, held, addresses=None):
             if is_checked_iterator(value.type):
                 if int(value.cast(base_type).address) in held:
                     found.append(described(name, value, list_storage))
+                    ask_library(symbol.name, found[-1], at_stop)
                     if addresses is not None:
                         addresses[int(value.address)] = name
             elif is_reverse_iterator(value.type):
                 base = value["current"]
                 if int(base.cast(base_type).address) in held:
                     found.extend(reverse_described(name, base, list_storage))
+                    ask_library(symbol.name + ".current", found[-1], at_stop)
                     if addresses is not None:
                         addresses[int(base.address)] = name + ".base()"
     return found
+
+
+def ask_library(expression, described_one, at_stop):
+    """The library's own verdict on the iterator EXPRESSION names, from its
+    own tests of it, called in the walker: it must be the trace's. Not at a
+    stop, where the walker is aborting and the library's message says its
+    verdicts instead."""
+    if at_stop:
+        return
+    answers = {}
+    for test in ("_M_singular", "_M_dereferenceable", "_M_is_end"):
+        answers[test] = bool(gdb.parse_and_eval("(%s).%s()" % (expression, test)))
+    library = ("invalidated" if answers["_M_singular"] else "valid" if answers["_M_dereferenceable"]
+               else "past-the-end" if answers["_M_is_end"] else None)
+    if library != described_one["verdict"]:
+        fail("the library takes %s as %s, where the trace says %s"
+             % (described_one["name"], library or "neither valid nor past-the-end", described_one["verdict"]))
 
 
 def described(name, iterator, list_storage):
@@ -324,7 +343,7 @@ class RemoveCalled(gdb.Breakpoint):
         return self.hit
 
 
-def take_step(frame, running, events, moved):
+def take_step(frame, running, events, moved, at_stop=False):
     if running is None:
         fail("a step ran a line the walk does not show")
     list_storage = storage(frame)
@@ -335,7 +354,7 @@ def take_step(frame, running, events, moved):
     if ended is not None:
         fail("the walker ended in the middle of the walk")
     step = {"line": running, "events": reported, "list": elements(list_storage),
-            "iterators": held_iterators(frame, list_storage, held)}
+            "iterators": held_iterators(frame, list_storage, held, at_stop)}
     return step, list_storage, held
 
 
@@ -365,12 +384,12 @@ def trace_walk():
             frame = walk_frame()
             if last_signal["name"] != "SIGABRT" or frame is None:
                 fail("the walk stopped with %s, not by the library's checking" % last_signal["name"])
-            step, list_storage, held = take_step(frame, shown_line(frame), events, moved)
+            step, list_storage, held = take_step(frame, shown_line(frame), events, moved, at_stop=True)
             message, involved = library_stop(open(errors_path, encoding="utf-8").read())
             if not message:
                 fail('the library stopped the walk with no "Error:" line')
             names = {}
-            held_iterators(frame, list_storage, held, names)
+            held_iterators(frame, list_storage, held, True, names)
             stop = {"message": message, "involved": check_involved(involved, list_storage, held, layout, names)}
             steps.append(step)
             break
