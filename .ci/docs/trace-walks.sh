@@ -6,7 +6,8 @@
 # (.ci/docs/tracer, unoptimised, under libstdc++'s iterator checking) in
 # OUT_DIR/build and runs it under gdb (tracer/trace.py), within a time
 # limit. Every picture, table and page the docs draw of a walk is drawn from
-# these traces (.ci/docs/walks/draw.mjs).
+# these traces (.ci/docs/walks/). Each trace is then checked against its
+# walk's code (.ci/docs/walks/check-trace.mjs).
 # WRONG_WALKS is what the harness left: the trace of a walk the library stops
 # says what the plain program did there (SLUG/program.outcome), and a walk
 # that runs to its end must leave the list the plain program left.
@@ -101,4 +102,7 @@ while IFS=$'\t' read -r slug kind name; do
     fi
     traced=$((traced + 1))
 done <<<"$walks"
+# Each step is one its line can do, read apart from the tracer.
+node .ci/docs/walks/check-trace.mjs "$out"/*.json >"$out/work/check-trace.log" ||
+    { cat "$out/work/check-trace.log" >&2; echo "trace-walks.sh: a trace is not what its walk's code does" >&2; exit 1; }
 echo "trace-walks.sh: $traced walks traced into $out$($twice && echo ", each the same with address randomisation on")"
