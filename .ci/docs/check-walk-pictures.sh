@@ -11,9 +11,11 @@
 #     its own reading of the trace): each row's list, line, iterators (name,
 #     place, verdict) and moves. A fault of the drawing's, redrawn into doc/,
 #     fails here.
-#   - Each is well-formed XML (xmllint), with no script and no reference to
-#     anything outside it, and renders (rsvg-convert, from librsvg2-bin)
-#     without a warning to a PNG of the size it declares, left in WORK_DIR.
+#   - Each is well-formed XML, with no script and no reference to anything
+#     outside it, and renders without a warning at the size it declares
+#     (.ci/docs/check-svg.sh, leaving the PNGs in WORK_DIR/rendered).
+# First, the byte comparison and the reading back are each shown to fail a
+# copy of the walk's picture with a value changed.
 # With --update it writes the pictures instead, in the working tree, and
 # removes those of walks that no longer break.
 # Usage: .ci/docs/check-walk-pictures.sh [--update] TRACES [WORK_DIR]   (default: out/walk-pictures)
@@ -30,7 +32,7 @@ traces=$(realpath "$1")
 work=$(realpath -m "${2:-$(dirname "${BASH_SOURCE[0]}")/../../out/walk-pictures}")
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 mkdir -p "$work/drawn/wrong-walks"
-rm -f "$work"/drawn/*.svg "$work"/drawn/wrong-walks/*.svg "$work"/*.png "$work"/*.log
+rm -f "$work"/drawn/*.svg "$work"/drawn/wrong-walks/*.svg "$work"/*.log
 
 # Each picture, drawn afresh: the walk's, then each that breaks. Every walk
 # the harness plants has a trace, whatever its kind.
@@ -77,6 +79,29 @@ fi
 
 failed=false
 fail() { echo "check-walk-pictures.sh: $*" >&2; failed=true; }
+# Whether a committed picture is what was drawn, byte for byte.
+same() { cmp -s "$1" "$2"; }
+# What PICTURE draws, read back against TRACE; a reading that says nothing fails too.
+reads_as_traced() { # TRACE PICTURE
+    local compared
+    compared=$(node .ci/docs/walks/check-picture.mjs "$1" "$2") || return 1
+    [[ "$compared" =~ ^"$2: "[1-9][0-9]*" rows, " ]] ||
+        { echo "check-picture.mjs said nothing of $2 that it compared: ${compared:-nothing}" >&2; return 1; }
+}
+
+# First, both comparisons fail a copy of the walk's picture with one of its
+# values changed: a comparison that passes everything fails here.
+planted=$work/planted-walk-steps.svg
+sed '0,/>-4</s//>-5</' "$work/drawn/walk-steps.svg" >"$planted"
+! same "$planted" "$work/drawn/walk-steps.svg" || fail "the byte comparison passed a picture with a value changed"
+! reads_as_traced "${traced[doc/walk-steps.svg]}" "$planted" 2>/dev/null ||
+    fail "reading the picture back passed one with a value changed"
+rm -f "$planted"
+if $failed; then
+    echo "check-walk-pictures.sh: a comparison above cannot see its fault" >&2
+    exit 1
+fi
+
 # The pictures drawn and those committed are the same files, byte for byte.
 committed=$({ ls doc/walk-steps.svg; find doc/wrong-walks -name '*.svg'; } 2>/dev/null | sort)
 expected=$(cd "$work/drawn" && find . -name '*.svg' | sed 's|^\./|doc/|' | sort)
@@ -86,7 +111,7 @@ if [[ "$committed" != "$expected" ]]; then
 fi
 while IFS= read -r picture; do
     drawn_picture=$work/drawn/${picture#doc/}
-    if [[ -f "$picture" && -f "$drawn_picture" ]] && ! cmp -s "$picture" "$drawn_picture"; then
+    if [[ -f "$picture" && -f "$drawn_picture" ]] && ! same "$picture" "$drawn_picture"; then
         fail "$picture is not what the walk's trace draws (- committed, + drawn)"
         diff -u "$picture" "$drawn_picture" >&2 || true
     fi
@@ -97,31 +122,12 @@ if $failed; then
 fi
 
 # Each stands alone, is well-formed, and renders at its size.
-while IFS= read -r picture; do
-    xmllint --noout "$picture"
-    # No script, and nothing fetched: a font or a picture.
-    if grep -n -i -E '<script|href=|@import|url\([^#]' "$picture" >&2; then
-        fail "$picture runs a script or refers to something outside it (above)"
-        continue
-    fi
-    png=$work/$(basename "$picture" .svg).png
-    # A warning of the renderer's is a fault of the picture's.
-    rsvg-convert --format=png --output="$png" "$picture" 2>"$png.log"
-    if [[ -s "$png.log" ]]; then
-        fail "rsvg-convert warned about $picture: $(cat "$png.log")"
-        continue
-    fi
-    # A PNG's header holds its width and height, each in four bytes from byte 16.
-    size=$(od -An -tu1 -j16 -N8 "$png" |
-        awk '{ print ($1 * 16777216 + $2 * 65536 + $3 * 256 + $4) "x" ($5 * 16777216 + $6 * 65536 + $7 * 256 + $8) }')
-    declared=$(sed -n 's/^<svg .* width="\([0-9]*\)" height="\([0-9]*\)".*/\1x\2/p' "$picture")
-    [[ -n "$declared" && "$size" == "$declared" ]] ||
-        fail "$picture rendered at ${size:-no size}, though it declares ${declared:-none}"
-    # What it draws, read back against its trace; a reading that says nothing fails too.
-    compared=$(node .ci/docs/walks/check-picture.mjs "${traced[$picture]}" "$picture") ||
-        { fail "$picture does not draw what its trace says (above)"; continue; }
-    [[ "$compared" =~ ^"$picture: "[1-9][0-9]*" rows, " ]] ||
-        fail "check-picture.mjs said nothing of $picture that it compared: ${compared:-nothing}"
-done <<<"$expected"
+mapfile -t pictures <<<"$expected"
+.ci/docs/check-svg.sh "$work/rendered" "${pictures[@]}" >"$work/check-svg.log" ||
+    { cat "$work/check-svg.log" >&2; exit 1; }
+# Each draws what its trace says.
+for picture in "${pictures[@]}"; do
+    reads_as_traced "${traced[$picture]}" "$picture" || fail "$picture does not draw what its trace says (above)"
+done
 $failed && exit 1
 echo "check-walk-pictures.sh: $drawn pictures, each what its walk's trace draws, read back as the trace says, well-formed, and rendered at its size"
