@@ -9,6 +9,8 @@
 #     request but for the page itself (.ci/docs/walks/test-page.mjs, through
 #     playwright-core, pinned in .ci/package-lock.json), which leaves a
 #     screenshot of a stop in WORK_DIR, which must be there.
+# First, the comparison, the search and the browser test's comparison are
+# each shown to fail a page or trace made wrong for it.
 # With --update, which .ci/docs/update-docs.sh gives, it first writes
 # doc/steps.html in the working tree.
 # Usage: .ci/docs/check-page.sh [--update] TRACES WORK_DIR
@@ -33,6 +35,20 @@ if $update && ! cmp -s "$work/steps.html" doc/steps.html; then
     cp "$work/steps.html" doc/steps.html
     echo "rewrote doc/steps.html"
 fi
+# What in PAGE refers to something outside it.
+outside() { # PAGE
+    grep -n -o -i -E "\b(src|href|srcset|action|poster)[[:space:]]*=[[:space:]]*[\"']?[^#\"' >]|@import|url\(|://" \
+        "$1" || true
+}
+# First, the comparison and the search each fail a copy of the page made
+# wrong for them: one byte changed, and a remote script.
+planted=$work/planted.html
+sed '0,/<title>/s//<title>~/' "$work/steps.html" >"$planted"
+! cmp -s "$planted" "$work/steps.html" || { echo "check-page.sh: cmp passed a page with a byte changed" >&2; exit 1; }
+sed '0,/<\/head>/s||<script src="https://example.invalid/x.js"></script></head>|' "$work/steps.html" >"$planted"
+[[ -n "$(outside "$planted")" ]] || { echo "check-page.sh: a page with a remote script was not found out" >&2; exit 1; }
+rm -f "$planted"
+
 if ! cmp -s "$work/steps.html" doc/steps.html; then
     echo "check-page.sh: doc/steps.html is not what page.mjs makes from $traces (< committed, > made;" \
         "the data split at its commas); bash .ci/docs/update-docs.sh rewrites it" >&2
@@ -40,9 +56,9 @@ if ! cmp -s "$work/steps.html" doc/steps.html; then
     exit 1
 fi
 
-if grep -n -o -i -E "\b(src|href|srcset|action|poster)[[:space:]]*=[[:space:]]*[\"']?[^#\"' >]|@import|url\(|://" \
-    doc/steps.html >&2; then
-    echo "check-page.sh: doc/steps.html refers to something outside it (above)" >&2
+found=$(outside doc/steps.html)
+if [[ -n "$found" ]]; then
+    echo "check-page.sh: doc/steps.html refers to something outside it: $found" >&2
     exit 1
 fi
 

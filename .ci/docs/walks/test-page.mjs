@@ -182,8 +182,22 @@ const open = async (hash) => {
     const sort = (pairs) => JSON.stringify([...pairs].sort());
     if (sort(offered) !== sort(traced)) fault(`the page offers ${JSON.stringify(offered)}, not the traces' walks`);
     const opening = traces.find((trace) => trace.slug === 'remove-zeros');
-    const problem = opening ? differs(opening, 0, await page.evaluate(read)) : 'no trace of remove-zeros';
+    const shown = await page.evaluate(read);
+    const problem = opening ? differs(opening, 0, shown) : 'no trace of remove-zeros';
     if (problem) fault(`opened without a walk, the page ${problem}`);
+    // First, the comparison fails the page against a trace planted with each
+    // kind of difference it must see: one that passes everything fails here.
+    const plants = {
+        'a line': (step) => { step.line += 1; },
+        'a value': (step) => { step.list[0][1] += 1; },
+        "an iterator's place": (step) => { step.iterators[0].place += 1; },
+        "an iterator's verdict": (step) => { step.iterators[0].verdict = 'invalidated'; },
+    };
+    for (const [what, plant] of Object.entries(plants)) {
+        const planted = JSON.parse(JSON.stringify(opening ?? { steps: [] }));
+        if (planted.steps[0]?.iterators.length > 0) plant(planted.steps[0]);
+        if (differs(planted, 0, shown) === null) fault(`the comparison passed a trace with ${what} changed`);
+    }
     const picked = traces.find((trace) => trace.slug !== 'remove-zeros');
     await page.getByRole('combobox', { name: 'Walk:', exact: true }).selectOption(picked.slug);
     await page.waitForFunction((slug) => document.querySelector('[data-walk]')?.dataset.walk === slug, picked.slug);
