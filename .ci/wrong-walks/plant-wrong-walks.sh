@@ -263,7 +263,7 @@ elif [[ "$print" == --list ]]; then
     exit 0
 elif [[ "$print" == --print-header ]]; then
     # The walks as planted, each a function template named after its slug,
-    # and a table of them by slug and name.
+    # and a table of them by slug.
     {
     printf '%s\n' '// SPDX-License-Identifier: MIT' \
         '// Made by .ci/wrong-walks/plant-wrong-walks.sh --print-header: the wrong walks it plants, for the tracer.' \
@@ -276,13 +276,12 @@ elif [[ "$print" == --print-header ]]; then
         printf '\ntemplate <class Element> void %s(std::vector<Element>& list)\n{\n#line 1 "%s"\n%s\n#line HEADER\n}\n' \
             "${slugs[$i]//-/_}" "${slugs[$i]}" "${bodies[$i]}"
     done
-    printf '%s\n' '' 'template <class Element> struct Walk {' '    const char* slug;' '    const char* name;' \
+    printf '%s\n' '' 'template <class Element> struct Walk {' '    const char* slug;' \
         '    void (*walk)(std::vector<Element>&);' '};' '' \
         'template <class Element> const std::vector<Walk<Element>>& all()' '{' \
         '    static const std::vector<Walk<Element>> walks{'
     for i in "${!names[@]}"; do
-        printf '        {"%s", "%s", &%s<Element>},\n' "${slugs[$i]}" "${names[$i]}" \
-            "${slugs[$i]//-/_}"
+        printf '        {"%s", &%s<Element>},\n' "${slugs[$i]}" "${slugs[$i]//-/_}"
     done
     printf '%s\n' '    };' '    return walks;' '}' '' '} // namespace wrong_walks'
     } | awk '$0 == "#line HEADER" { $0 = "#line " NR + 1 " \"wrong_walks.hpp\"" } { print }'
