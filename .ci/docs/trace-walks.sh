@@ -37,7 +37,10 @@ fi
 cmake --build "$out/build" >"$out/work/build.log" 2>&1 || { cat "$out/work/build.log" >&2; exit 1; }
 walker=$out/build/walker
 
-{ read -r -a start && read -r -a right; } < <("$walker" --lists)
+lists=$("$walker" --lists) || { echo "trace-walks.sh: the walker could not print its lists" >&2; exit 1; }
+{ read -r -a start && read -r -a right; } <<<"$lists" || true
+((${#start[@]} > 0 && ${#right[@]} > 0)) ||
+    { echo "trace-walks.sh: the walker printed no built-in list and no list it must leave" >&2; exit 1; }
 numbers() { printf '%s\n' "$@" | jq -s -c .; }
 start_json=$(numbers "${start[@]}")
 right_json=$(numbers "${right[@]}")

@@ -198,24 +198,32 @@ def held_iterators(frame, list_storage, held, at_stop, addresses=None):
                 base = value["current"]
                 if int(base.cast(base_type).address) in held:
                     found.extend(reverse_described(name, base, list_storage))
+                    ask_library(symbol.name + ".current", found[-2], at_stop, reverse=True)
                     ask_library(symbol.name + ".current", found[-1], at_stop)
                     if addresses is not None:
                         addresses[int(base.address)] = name + ".base()"
     return found
 
 
-def ask_library(expression, described_one, at_stop):
+def ask_library(expression, described_one, at_stop, reverse=False):
     """The library's own verdict on the iterator EXPRESSION names, from its
-    own tests of it, called in the walker: it must be the trace's. Not at a
-    stop, where the walker is aborting and the library's message says its
-    verdicts instead."""
+    own tests of it, called in the walker: it must be the trace's. With
+    REVERSE, EXPRESSION is a reverse iterator's base(), and the verdict the
+    reverse iterator's: it reads the element before its base(), so it is
+    valid where the library lets its base() step back, and past the reverse
+    end at begin(). Not at a stop, where the walker is aborting and the
+    library's message says its verdicts instead."""
     if at_stop:
         return
     answers = {}
-    for test in ("_M_singular", "_M_dereferenceable", "_M_is_end"):
+    for test in ("_M_singular", "_M_dereferenceable", "_M_is_end", "_M_decrementable"):
         answers[test] = bool(gdb.parse_and_eval("(%s).%s()" % (expression, test)))
-    library = ("invalidated" if answers["_M_singular"] else "valid" if answers["_M_dereferenceable"]
-               else "past-the-end" if answers["_M_is_end"] else None)
+    if reverse:
+        library = ("invalidated" if answers["_M_singular"] else "valid" if answers["_M_decrementable"]
+                   else "past-the-end")
+    else:
+        library = ("invalidated" if answers["_M_singular"] else "valid" if answers["_M_dereferenceable"]
+                   else "past-the-end" if answers["_M_is_end"] else None)
     if library != described_one["verdict"]:
         fail("the library takes %s as %s, where the trace says %s"
              % (described_one["name"], library or "neither valid nor past-the-end", described_one["verdict"]))
@@ -302,7 +310,7 @@ class Layout:
 def check_involved(involved, list_storage, held, layout, names):
     """Each iterator the library's message involves is one its record holds,
     with the state the trace would give it: the walk's, by its name, or a
-    temporary of the line's (null)."""
+    temporary of the line's (null); and its place."""
     if not involved:
         fail("the library's message involves no iterator")
     checked = []
@@ -311,10 +319,12 @@ def check_involved(involved, list_storage, held, layout, names):
         # its checked base.
         if one["address"] + layout.offset not in held:
             fail('the library involves an iterator "%s" that its record does not hold' % one["as"])
-        ours = verdict(layout.at(one["address"]), list_storage)
+        iterator = layout.at(one["address"])
+        ours = verdict(iterator, list_storage)
         if not one["state"].startswith(LIBRARY_STATE[ours]):
             fail('the library says iterator "%s" is %s, where the trace says %s' % (one["as"], one["state"], ours))
-        checked.append({"as": one["as"], "name": names.get(one["address"]), "state": one["state"]})
+        checked.append({"as": one["as"], "name": names.get(one["address"]), "state": one["state"],
+                        "place": place(current_of(iterator), list_storage)})
     return checked
 
 

@@ -200,8 +200,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: walker remove-zeros|SLUG 3>EVENTS | walker --lists\n";
         return 2;
     }
-    // The program's own list, as the tests know it. Not std::ranges: libc++ 14
-    // has no ranges algorithms.
+    // The program's own list, as the tests know it.
     const std::vector<RemovalCase>& cases = removal_cases();
     const auto built_in = std::find_if(cases.begin(), cases.end(), [](const RemovalCase& test) {
         return std::string_view{test.name} == "built_in";
