@@ -41,12 +41,17 @@ outside() { # PAGE
         "$1" || true
 }
 # First, the comparison and the search each fail a copy of the page made
-# wrong for them: one byte changed, and a remote script.
+# wrong for them: one byte changed; a script fetched by a relative name, and
+# a style sheet by an address without a scheme, each of which one pattern
+# alone finds.
 planted=$work/planted.html
-sed '0,/<title>/s//<title>~/' "$work/steps.html" >"$planted"
+grep -q '</head>' "$work/steps.html" || { echo "check-page.sh: page.mjs made a page with no </head>" >&2; exit 1; }
+sed '0,/<\/head>/s||<!-- ~ --></head>|' "$work/steps.html" >"$planted"
 ! cmp -s "$planted" "$work/steps.html" || { echo "check-page.sh: cmp passed a page with a byte changed" >&2; exit 1; }
-sed '0,/<\/head>/s||<script src="https://example.invalid/x.js"></script></head>|' "$work/steps.html" >"$planted"
-[[ -n "$(outside "$planted")" ]] || { echo "check-page.sh: a page with a remote script was not found out" >&2; exit 1; }
+for fetched in '<script src="x.js"></script>' '<style>@import "//example.invalid/x.css";</style>'; do
+    sed "0,/<\/head>/s||$fetched</head>|" "$work/steps.html" >"$planted"
+    [[ -n "$(outside "$planted")" ]] || { echo "check-page.sh: a page with $fetched was not found out" >&2; exit 1; }
+done
 rm -f "$planted"
 
 if ! cmp -s "$work/steps.html" doc/steps.html; then

@@ -92,6 +92,8 @@ reads_as_traced() { # TRACE PICTURE
 # First, both comparisons fail a copy of the walk's picture with one of its
 # values changed: a comparison that passes everything fails here.
 planted=$work/planted-walk-steps.svg
+grep -q '>-4<' "$work/drawn/walk-steps.svg" ||
+    { echo "check-walk-pictures.sh: the walk's picture has no -4 to change for its first comparisons" >&2; exit 1; }
 sed '0,/>-4</s//>-5</' "$work/drawn/walk-steps.svg" >"$planted"
 ! same "$planted" "$work/drawn/walk-steps.svg" || fail "the byte comparison passed a picture with a value changed"
 ! reads_as_traced "${traced[doc/walk-steps.svg]}" "$planted" 2>/dev/null ||

@@ -193,10 +193,14 @@ const open = async (hash) => {
         "an iterator's place": (step) => { step.iterators[0].place += 1; },
         "an iterator's verdict": (step) => { step.iterators[0].verdict = 'invalidated'; },
     };
-    for (const [what, plant] of Object.entries(plants)) {
-        const planted = JSON.parse(JSON.stringify(opening ?? { steps: [] }));
-        if (planted.steps[0]?.iterators.length > 0) plant(planted.steps[0]);
-        if (differs(planted, 0, shown) === null) fault(`the comparison passed a trace with ${what} changed`);
+    if (opening?.steps[0]?.iterators.length > 0) {
+        for (const [what, plant] of Object.entries(plants)) {
+            const planted = JSON.parse(JSON.stringify(opening));
+            plant(planted.steps[0]);
+            if (differs(planted, 0, shown) === null) fault(`the comparison passed a trace with ${what} changed`);
+        }
+    } else {
+        fault("remove-zeros's first step holds no iterator to plant a difference in");
     }
     const picked = traces.find((trace) => trace.slug !== 'remove-zeros');
     await page.getByRole('combobox', { name: 'Walk:', exact: true }).selectOption(picked.slug);
