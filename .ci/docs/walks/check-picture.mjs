@@ -40,7 +40,7 @@ const texts = [...body.matchAll(/<text ([^>]*)>([^<]*)<\/text>/g)]
     .map(([, tag, words]) => ({ ...attributes(tag), words: unescaped(words) }))
     .map((text) => ({ ...text, x: number(text.x), y: number(text.y) }));
 const rects = [...body.matchAll(/<rect ([^>]*)\/>/g)].map(([, tag]) => attributes(tag))
-    .filter((rect) => rect.class !== undefined)
+    .filter((rect) => rect.class !== undefined && rect.class !== 'band')
     .map((rect) => ({ ...rect, x: number(rect.x), y: number(rect.y), width: number(rect.width) }));
 const lines = [...body.matchAll(/<line ([^>]*)\/>/g)].map(([, tag]) => attributes(tag))
     .map((line) => ({ ...line, x1: number(line.x1), y1: number(line.y1), x2: number(line.x2), y2: number(line.y2) }));

@@ -116,6 +116,10 @@ class Picture {
     box(x, y, style) {
         this.body.push(`<rect x="${x}" y="${y}" width="${BOX}" height="${BOX}" class="${style}"/>`);
     }
+    // A pale card behind one row, so that what it holds reads as one.
+    band(x, y, width, height) {
+        this.body.push(`<rect x="${x}" y="${y}" width="${width}" height="${height}" rx="6" class="band"/>`);
+    }
     arrow(x1, y1, x2, y2, style) {
         this.body.push(`<line x1="${x1}" y1="${y1}" x2="${x2}" y2="${y2}" class="${style}" marker-end="url(#${style}-head)"/>`);
     }
@@ -188,8 +192,9 @@ function drawIterator(picture, mark, boxBottom) {
 
 // One row: its label, the list with the marked places, end(), what the
 // line did, the iterators under the list, and under them the line that ran.
-function drawRow(picture, layout, row, top) {
+function drawRow(picture, layout, row, top, width) {
     const { across, centre, wordsAt } = layout;
+    picture.band(MARGIN / 2, top - 6, width - MARGIN, BOX + row.band + CAPTION + 6);
     picture.text(MARGIN, top + BOX / 2 + 5, 'start', 'label', row.label);
     row.list.forEach(([, value], place) => {
         picture.box(across(place), top, row.styles[place] ?? 'element');
@@ -244,7 +249,7 @@ function pictureRows(trace, layout) {
 // The iterators the library's message names, in its words.
 function libraryWords(stop) {
     const named = (stop.involved ?? []).map((it) =>
-        `${it.name === null ? 'an iterator the line makes for itself' : it.name} is ${it.state}`);
+        `${it.name === null ? `an iterator the line makes for itself, at ${it.place},` : it.name} is ${it.state}`);
     return named.length === 0 ? null : `In the library's words, ${said(named)}.`;
 }
 
@@ -317,7 +322,7 @@ function svg(trace) {
     }
     top += 20;
     drawn.forEach((row, index) => {
-        drawRow(picture, layout, row, top);
+        drawRow(picture, layout, row, top, width);
         const next = top + row.height;
         // Each element moved, from under its place in this row to its place in the next.
         for (const [from, to] of row.moves) {
@@ -374,6 +379,9 @@ function keyEntries(drawn, layout) {
             entries.push({ kind: 'iterator', mark: { ...mark, down: 0 }, words: explained[verdict] });
         }
     }
+    if (drawn.some((row) => row.marks.some((mark) => mark.down > 0))) {
+        entries.push({ kind: 'note', words: 'Where two iterators’ labels would meet, one arrow is drawn longer.' });
+    }
     return entries;
 }
 
@@ -396,6 +404,8 @@ function drawKey(picture, entries, width, top) {
             // As drawn: from under one place down to another, to its left.
             const from = markAt + BOX / 2 + Math.max(0, -entry.across);
             picture.arrow(from, line + 4, from + entry.across, line + 4 + MOVE_DROP, 'move');
+        } else if (entry.kind === 'note') {
+            height = 0;
         } else {
             const mark = { ...entry.mark, x: markAt + BOX / 2 };
             drawIterator(picture, mark, line - 2);
@@ -432,6 +442,7 @@ function styles() {
         '.end-text { font-size: 11px; font-style: italic; fill: #757575; }',
         '.message { font-family: monospace; font-size: 12px; }',
         '.verdict { font-weight: normal; font-style: italic; }',
+        '.band { fill: #f7f9fc; stroke: #e3e8ef; stroke-width: 1; }',
         '.element { fill: #ffffff; stroke: #424242; stroke-width: 1.5; }',
         '.looked { fill: #fff8e1; stroke: #ef6c00; stroke-width: 3; }',
         '.erased { fill: #ffcdd2; stroke: #c62828; stroke-width: 3; }',

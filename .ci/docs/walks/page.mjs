@@ -288,7 +288,7 @@ button[aria-disabled="true"] { color: #777; border-style: dotted; }
 .cell { text-align: center; padding: 0.2rem 0; margin: 1px; border: 2px solid #444; background: #fff;
     font-size: 0.85rem; }
 .cell.none { border-style: dashed; border-color: #999; background: #fafafa; }
-.cell.looked { outline: 3px solid #1a56c4; outline-offset: -5px; font-weight: bold; }
+.cell.looked { outline: 3px solid #ef6c00; outline-offset: -5px; background: #fff8e1; font-weight: bold; }
 .cell.moved { text-decoration: underline wavy; }
 .iterator { margin: 0.15rem 0; }
 .marker { text-align: center; font-size: 1rem; line-height: 1; }
@@ -341,8 +341,8 @@ ${options}</select></p>
 after the last element, where no element is (a dashed box).</li>
 <li>▲ valid: the iterator may be used. △ past-the-end: at <code>end()</code>. ✕ invalidated, in italics: it may
 not be used, and is drawn where it was.</li>
-<li>A box outlined in blue was looked at in that step; a value underlined in waves moved there (then the step’s
-words say what was looked at).</li>
+<li>A box outlined in orange, as in the pictures, was looked at in that step; a value underlined in waves moved
+there (then the step’s words say what was looked at).</li>
 </ul>
 </main>
 <script type="application/json" id="walks">${data}</script>
