@@ -170,10 +170,11 @@ def is_reverse_iterator(value_type):
 HIDDEN_NAMES = {"__for_begin": "__begin", "__for_end": "__end"}
 
 
-def held_iterators(frame, list_storage, held, at_stop, addresses=None):
+def held_iterators(frame, list_storage, held, names=None):
     """Each iterator in scope that the library's record holds, outermost
-    first, as the walk declares them; ADDRESSES, where given, takes each
-    one's name by its address."""
+    first, as the walk declares them. At a stop, NAMES (a dict) takes each
+    one's name by its address, for the library's message."""
+    at_stop = names is not None
     blocks = []
     block = frame.block()
     while block is not None:
@@ -192,16 +193,16 @@ def held_iterators(frame, list_storage, held, at_stop, addresses=None):
                 if int(value.cast(base_type).address) in held:
                     found.append(described(name, value, list_storage))
                     ask_library(symbol.name, found[-1], at_stop)
-                    if addresses is not None:
-                        addresses[int(value.address)] = name
+                    if at_stop:
+                        names[int(value.address)] = name
             elif is_reverse_iterator(value.type):
                 base = value["current"]
                 if int(base.cast(base_type).address) in held:
                     found.extend(reverse_described(name, base, list_storage))
                     ask_library(symbol.name + ".current", found[-2], at_stop, reverse=True)
                     ask_library(symbol.name + ".current", found[-1], at_stop)
-                    if addresses is not None:
-                        addresses[int(base.address)] = name + ".base()"
+                    if at_stop:
+                        names[int(base.address)] = name + ".base()"
     return found
 
 
@@ -353,18 +354,19 @@ class RemoveCalled(gdb.Breakpoint):
         return self.hit
 
 
-def take_step(frame, running, events, moved, at_stop=False):
+def take_step(frame, running, events, first, names=None):
+    """The step of the line RUNNING; NAMES as held_iterators takes it."""
     if running is None:
         fail("a step ran a line the walk does not show")
     list_storage = storage(frame)
-    if list_storage["start"] != moved["first"]:
+    if list_storage["start"] != first:
         fail("the list's storage moved, and the iterators' places would mean nothing")
     held = recorded(list_storage)
     reported, ended = read_events(events)
     if ended is not None:
         fail("the walker ended in the middle of the walk")
     step = {"line": running, "events": reported, "list": elements(list_storage),
-            "iterators": held_iterators(frame, list_storage, held, at_stop)}
+            "iterators": held_iterators(frame, list_storage, held, names)}
     return step, list_storage, held
 
 
@@ -376,7 +378,7 @@ def trace_walk():
     if not is_walk_frame(frame):
         fail("the walker did not reach " + walk["function"])
     layout = Layout(frame)
-    moved = {"first": storage(frame)["start"]}
+    first = storage(frame)["start"]
     events = open(events_path, encoding="utf-8")
     steps = []
     running = shown_line(frame)
@@ -394,12 +396,11 @@ def trace_walk():
             frame = walk_frame()
             if last_signal["name"] != "SIGABRT" or frame is None:
                 fail("the walk stopped with %s, not by the library's checking" % last_signal["name"])
-            step, list_storage, held = take_step(frame, shown_line(frame), events, moved, at_stop=True)
+            names = {}
+            step, list_storage, held = take_step(frame, shown_line(frame), events, first, names)
             message, involved = library_stop(open(errors_path, encoding="utf-8").read())
             if not message:
                 fail('the library stopped the walk with no "Error:" line')
-            names = {}
-            held_iterators(frame, list_storage, held, True, names)
             stop = {"message": message, "involved": check_involved(involved, list_storage, held, layout, names)}
             steps.append(step)
             break
@@ -408,14 +409,14 @@ def trace_walk():
             fail("the walk returned without stopping at its closing brace")
         if remove is not None and remove.hit:
             # std::remove has returned to the walk; its line goes on.
-            step, list_storage, held = take_step(frame, running, events, moved)
+            step, list_storage, held = take_step(frame, running, events, first)
             if not returned_held(result, list_storage, held, layout):
                 fail("the library's record does not hold what std::remove returned")
             step["iterators"].append(described("std::remove's result", result, list_storage))
             step["returned"] = "std::remove"
             steps.append(step)
             continue
-        steps.append(take_step(frame, running, events, moved)[0])
+        steps.append(take_step(frame, running, events, first)[0])
         running = shown_line(frame)
         if running is None:
             # At the closing brace: the walk's last line has run.
