@@ -13,9 +13,11 @@
 // and data-plain.
 // Usage: node .ci/docs/walks/page.mjs TRACES_DIR
 import { execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { readTrace } from './trace.mjs';
 
 const fail = (message) => {
     process.stderr.write(`page.mjs: ${message}\n`);
@@ -39,7 +41,6 @@ if (missing.length > 0 || extra.length > 0) {
         `not a walk [${extra.join(', ')}]`);
 }
 
-const verdicts = ['valid', 'past-the-end', 'invalidated'];
 const kinds = {
     walk: 'The program’s own walk',
     misuses: 'Walks that break, misusing an iterator',
@@ -50,17 +51,14 @@ const kinds = {
 // not the whole list at each.
 const walks = order.map((slug) => {
     const file = path.join(tracesDir, `${slug}.json`);
-    const trace = JSON.parse(readFileSync(file, 'utf8'));
-    if (trace.slug !== slug || !(trace.kind in kinds) || trace.steps.length === 0) {
-        fail(`${file}: its slug, kind or steps are not a walk's`);
+    let trace;
+    try {
+        trace = readTrace(file);
+    } catch (error) {
+        fail(error.message);
     }
+    if (trace.slug !== slug) fail(`${file}: the trace of ${trace.slug}, not of ${slug}`);
     const steps = trace.steps.map((step) => {
-        if (!(step.line >= 1 && step.line <= trace.code.length)) fail(`${file}: line ${step.line} is not in the code`);
-        for (const iterator of step.iterators) {
-            if (!verdicts.includes(iterator.verdict)) {
-                fail(`${file}: the verdict ${iterator.verdict} is not one the page draws`);
-            }
-        }
         const events = step.events.map((event) => ('look' in event
             ? { look: event.look, value: event.list[event.look][1] }
             : { move: event.move }));
